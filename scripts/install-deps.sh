@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building and testing need.
+# Idempotent: does nothing when every package is present. Run as root.
+set -eu
+
+pakete="g++ cmake ninja-build pkg-config libre2-dev libzip-dev libexpat1-dev
+libutf8proc-dev zlib1g-dev libgtest-dev libbenchmark-dev"
+
+fehlend=""
+for p in $pakete; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || fehlend="$fehlend $p"
+done
+[ -z "$fehlend" ] && exit 0
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends $fehlend
