@@ -4,7 +4,8 @@
 set -eu
 
 pakete="g++ cmake ninja-build pkg-config libre2-dev libzip-dev libexpat1-dev
-libutf8proc-dev zlib1g-dev libgtest-dev libbenchmark-dev"
+libutf8proc-dev zlib1g-dev libgtest-dev libbenchmark-dev
+g++-mingw-w64-x86-64-posix"
 
 fehlend=""
 for p in $pakete; do

@@ -1,0 +1,208 @@
+#include "konsole_windows.h"
+
+#include <string>
+
+#include "aufraeumen.h"
+#include "dateien.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+extern char** environ;
+#endif
+
+namespace {
+
+#ifdef _WIN32
+
+bool istAbsolut(std::wstring_view p) {
+  const bool laufwerk = p.size() >= 3 && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/');
+  const bool unc = p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\';
+  return laufwerk || unc;
+}
+
+// PATH without its relative entries. An empty or relative entry would make
+// SearchPathW look in (or below) the current folder, where anyone who can put
+// a file named explorer.exe would have it started.
+std::wstring absoluteSuchpfade() {
+  std::wstring pfad(GetEnvironmentVariableW(L"PATH", nullptr, 0), L'\0');
+  if (pfad.empty()) return {};
+  const DWORD n = GetEnvironmentVariableW(L"PATH", pfad.data(), static_cast<DWORD>(pfad.size()));
+  if (n == 0 || n >= pfad.size()) return {};
+  pfad.resize(n);
+
+  std::wstring aus;
+  std::size_t anfang = 0;
+  while (anfang <= pfad.size()) {
+    std::size_t ende = pfad.find(L';', anfang);
+    if (ende == std::wstring::npos) ende = pfad.size();
+    std::wstring eintrag = pfad.substr(anfang, ende - anfang);
+    // Entries may stand in quotes, as in "C:\Program Files\x".
+    if (eintrag.size() >= 2 && eintrag.front() == L'"' && eintrag.back() == L'"')
+      eintrag = eintrag.substr(1, eintrag.size() - 2);
+    if (istAbsolut(eintrag)) {
+      if (!aus.empty()) aus += L';';
+      aus += eintrag;
+    }
+    anfang = ende + 1;
+  }
+  return aus;
+}
+
+// The argument quoted so that the usual Windows rules (CommandLineToArgvW and
+// the C runtime) read it back as one unchanged argument: quotes around it when
+// it holds a blank, a tab or a quote; backslashes doubled before a quote and
+// before the closing quote.
+std::wstring alsArgument(const std::wstring& a) {
+  if (!a.empty() && a.find_first_of(L" \t\n\v\"") == std::wstring::npos) return a;
+  std::wstring aus = L"\"";
+  std::size_t schraegstriche = 0;
+  for (const wchar_t c : a) {
+    if (c == L'\\') {
+      ++schraegstriche;
+      continue;
+    }
+    aus.append(c == L'"' ? 2 * schraegstriche + 1 : schraegstriche, L'\\');
+    schraegstriche = 0;
+    aus += c;
+  }
+  aus.append(2 * schraegstriche, L'\\');
+  aus += L'"';
+  return aus;
+}
+
+std::wstring findeExplorer() {
+  const std::wstring suchpfade = absoluteSuchpfade();
+  if (suchpfade.empty()) return {};
+  std::wstring puffer(MAX_PATH, L'\0');
+  for (int versuch = 0; versuch < 2; ++versuch) {
+    const DWORD n = SearchPathW(suchpfade.c_str(), L"explorer.exe", nullptr,
+                                static_cast<DWORD>(puffer.size()), puffer.data(), nullptr);
+    if (n == 0) return {};
+    if (n < puffer.size()) {
+      puffer.resize(n);
+      return puffer;
+    }
+    puffer.resize(n);  // n is the size needed, terminating zero included
+  }
+  return {};
+}
+
+#else
+
+#ifdef __APPLE__
+constexpr const char* oeffnerName = "open";
+#else
+constexpr const char* oeffnerName = "xdg-open";
+#endif
+
+// The first absolute entry of PATH that holds an executable file of that name.
+// Empty and relative entries mean the current folder and are skipped.
+std::string findeImSuchpfad(std::string_view name) {
+  const char* suchpfad = std::getenv("PATH");
+  if (suchpfad == nullptr) return {};
+  std::string_view rest = suchpfad;
+  for (;;) {
+    const std::size_t ende = rest.find(':');
+    const std::string_view eintrag = rest.substr(0, ende);
+    if (!eintrag.empty() && eintrag.front() == '/') {
+      const std::string kandidat = dateien::verbinde(eintrag, name);
+      struct stat st {};
+      if (::stat(kandidat.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(kandidat.c_str(), X_OK) == 0)
+        return kandidat;
+    }
+    if (ende == std::string_view::npos) return {};
+    rest.remove_prefix(ende + 1);
+  }
+}
+
+// The opener is never waited for. So that it leaves no zombie behind when it
+// ends while this process still runs (it waits for Enter), the system is told
+// to reap ended children itself. The disposition stays the default one, so no
+// handler interrupts the read of standard input.
+void kinderNichtAufheben() {
+  struct sigaction aktion {};
+  aktion.sa_handler = SIG_DFL;
+  sigemptyset(&aktion.sa_mask);
+  aktion.sa_flags = SA_NOCLDWAIT;
+  ::sigaction(SIGCHLD, &aktion, nullptr);
+}
+
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+
+void konsoleVorbereiten() { SetConsoleOutputCP(65001); }
+
+void ordnerZeigen(std::string_view ordner) {
+  const std::wstring programm = findeExplorer();
+  if (programm.empty()) return;
+  std::wstring befehlszeile =
+      alsArgument(programm) + L" " + alsArgument(dateien::pfad(ordner).wstring());
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION prozess{};
+  if (!CreateProcessW(programm.c_str(), befehlszeile.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &start, &prozess))
+    return;
+  CloseHandle(prozess.hThread);
+  CloseHandle(prozess.hProcess);
+}
+
+#else
+
+void konsoleVorbereiten() { ::signal(SIGPIPE, SIG_IGN); }
+
+void ordnerZeigen(std::string_view ordner) {
+  const std::string programm = findeImSuchpfad(oeffnerName);
+  if (programm.empty()) return;
+  kinderNichtAufheben();
+
+  posix_spawn_file_actions_t aktionen;
+  if (posix_spawn_file_actions_init(&aktionen) != 0) return;
+  Aufraeumen aktionenWeg([&] { posix_spawn_file_actions_destroy(&aktionen); });
+  // The opener and whatever it starts stay off this console and off the
+  // pipes of whoever started this program.
+  if (posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0) != 0 ||
+      posix_spawn_file_actions_addopen(&aktionen, 1, "/dev/null", O_WRONLY, 0) != 0 ||
+      posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0) != 0)
+    return;
+
+  posix_spawnattr_t eigenschaften;
+  if (posix_spawnattr_init(&eigenschaften) != 0) return;
+  Aufraeumen eigenschaftenWeg([&] { posix_spawnattr_destroy(&eigenschaften); });
+  // The child gets the usual signal behaviour back (this process ignores
+  // SIGPIPE and reaps its children) and a process group of its own, so that
+  // Ctrl+C in this console does not end the file manager.
+  sigset_t standard;
+  sigemptyset(&standard);
+  sigaddset(&standard, SIGCHLD);
+  sigaddset(&standard, SIGPIPE);
+  sigset_t keine;
+  sigemptyset(&keine);
+  if (posix_spawnattr_setsigdefault(&eigenschaften, &standard) != 0 ||
+      posix_spawnattr_setsigmask(&eigenschaften, &keine) != 0 ||
+      posix_spawnattr_setpgroup(&eigenschaften, 0) != 0 ||
+      posix_spawnattr_setflags(&eigenschaften, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                   POSIX_SPAWN_SETPGROUP) != 0)
+    return;
+
+  std::string name = oeffnerName;
+  std::string argument(ordner);
+  char* argumente[] = {name.data(), argument.data(), nullptr};
+  pid_t kind = 0;
+  (void)posix_spawn(&kind, programm.c_str(), &aktionen, &eigenschaften, argumente, environ);
+}
+
+#endif

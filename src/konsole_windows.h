@@ -1,0 +1,23 @@
+// The program's only calls into the console's configuration and into other
+// processes. Windows is the real target; POSIX systems get a stand-in so the
+// program can be built, run and tested there.
+#pragma once
+
+#include <string_view>
+
+// Windows: switches the console's output code page to UTF-8 (65001); the input
+// code page stays, the result is not looked at.
+// POSIX: no code page to switch; SIGPIPE is ignored, so that a closed standard
+// output fails silently instead of ending the process before its exit code.
+void konsoleVorbereiten();
+
+// Shows the folder (UTF-8 path) in the file manager and returns at once: no
+// wait, no result, every failure ignored. The opener is looked up along the
+// absolute entries of PATH only, never in the current folder.
+// Windows: "explorer" with the folder as its one, quoted, argument.
+// POSIX: "xdg-open" (macOS: "open") with the folder as its one argument,
+// started directly (no shell), its standard streams on /dev/null, in a process
+// group of its own. From the first call on, children of this process that end
+// are reaped by the system (SA_NOCLDWAIT), so the opener leaves no zombie; a
+// caller that waits for children of its own must not call this.
+void ordnerZeigen(std::string_view ordner);
