@@ -1,0 +1,624 @@
+#include "mappe.h"
+
+#include <expat.h>
+#include <zip.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "aufraeumen.h"
+#include "dateien.h"
+#include "text.h"
+#include "zahlformat.h"
+
+namespace mappe {
+
+namespace {
+
+constexpr std::uint64_t groessenGrenze = 16777216000ULL;
+constexpr long long hoechsteZeile = 1048576;
+constexpr long long hoechsteSpalte = 16384;
+// What one sheet or the shared strings may put into memory: list entries
+// (cells including filled gaps, plus rows) and bytes of text.
+constexpr std::size_t hoechstensEintraege = 16777216;
+constexpr std::size_t hoechstensTextbytes = std::size_t{1} << 30;
+constexpr std::size_t stueck = 64 * 1024;
+
+constexpr std::string_view oleSignatur("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+
+std::string_view lokal(const XML_Char* name) {
+  const char* doppelpunkt = std::strrchr(name, ':');
+  return doppelpunkt ? doppelpunkt + 1 : name;
+}
+
+std::string_view attribut(const XML_Char** atts, std::string_view name) {
+  for (; *atts; atts += 2)
+    if (lokal(atts[0]) == name) return atts[1];
+  return {};
+}
+
+template <class T>
+bool zahl(std::string_view s, T& wert) {
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), wert);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+// _xHHHH_ stands for the UTF-16 unit HHHH; pairs of surrogates join.
+std::string entschluesselt(std::string s) {
+  if (s.find("_x") == std::string::npos) return s;
+  const auto einheit = [&](std::size_t i, unsigned& wert) {
+    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
+    const auto [p, ec] = std::from_chars(s.data() + i + 2, s.data() + i + 6, wert, 16);
+    return ec == std::errc() && p == s.data() + i + 6;
+  };
+  std::string aus;
+  aus.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned wert = 0;
+    if (!einheit(i, wert)) {
+      aus += s[i++];
+      continue;
+    }
+    i += 7;
+    unsigned tief = 0;
+    if (wert >= 0xD800 && wert < 0xDC00 && einheit(i, tief) && tief >= 0xDC00 && tief < 0xE000) {
+      wert = 0x10000 + ((wert - 0xD800) << 10) + (tief - 0xDC00);
+      i += 7;
+    }
+    text::haengeAn(aus, static_cast<char32_t>(wert));
+  }
+  return aus;
+}
+
+// Part names in the package: a relationship target relative to the folder of
+// its source part, or absolute from the package root.
+std::string teilname(std::string_view ordner, std::string_view ziel) {
+  std::string pfad = ziel.starts_with('/') ? std::string(ziel.substr(1)) : std::string(ordner) + std::string(ziel);
+  std::vector<std::string> teile;
+  std::size_t beginn = 0;
+  while (beginn <= pfad.size()) {
+    auto ende = pfad.find('/', beginn);
+    if (ende == std::string::npos) ende = pfad.size();
+    const auto teil = pfad.substr(beginn, ende - beginn);
+    if (teil == "..") {
+      if (!teile.empty()) teile.pop_back();
+    } else if (!teil.empty() && teil != ".") {
+      teile.push_back(teil);
+    }
+    beginn = ende + 1;
+  }
+  std::string aus;
+  for (const auto& t : teile) aus += (aus.empty() ? "" : "/") + t;
+  return aus;
+}
+
+std::string ordnerVon(std::string_view teil) {
+  const auto strich = teil.rfind('/');
+  return strich == std::string_view::npos ? std::string() : std::string(teil.substr(0, strich + 1));
+}
+
+std::string beziehungenVon(std::string_view teil) {
+  const auto strich = teil.rfind('/');
+  const auto ordner = strich == std::string_view::npos ? std::string_view() : teil.substr(0, strich + 1);
+  const auto name = strich == std::string_view::npos ? teil : teil.substr(strich + 1);
+  return std::string(ordner) + "_rels/" + std::string(name) + ".rels";
+}
+
+bool endetAuf(std::string_view s, std::string_view ende) { return s.ends_with(ende); }
+
+// ---------------------------------------------------------------------------
+// Streaming one package part through expat.
+
+struct Leser {
+  std::optional<std::string> fehler;  // set by a handler, which then stops the parser
+  bool fertig = false;                // the handler has all it needs
+  bool dtd = false;
+  XML_Parser parser = nullptr;
+
+  void brichAb(std::string text) {
+    if (!fehler) fehler = std::move(text);
+    XML_StopParser(parser, XML_FALSE);
+  }
+  void genug() {
+    fertig = true;
+    XML_StopParser(parser, XML_FALSE);
+  }
+};
+
+template <class H>
+void XMLCALL beiStart(void* daten, const XML_Char* name, const XML_Char** atts) {
+  static_cast<H*>(daten)->start(lokal(name), atts);
+}
+template <class H>
+void XMLCALL beiEnde(void* daten, const XML_Char* name) {
+  static_cast<H*>(daten)->ende(lokal(name));
+}
+template <class H>
+void XMLCALL beiText(void* daten, const XML_Char* s, int laenge) {
+  static_cast<H*>(daten)->text(std::string_view(s, static_cast<std::size_t>(laenge)));
+}
+
+// Documents with a DTD are refused: internal entities are the way to
+// expansion bombs, and no spreadsheet part needs one.
+template <class H>
+void XMLCALL beiDoctype(void* daten, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  auto* h = static_cast<H*>(daten);
+  h->dtd = true;
+  h->brichAb("");
+}
+template <class H>
+void XMLCALL beiEntity(void* daten, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                       const XML_Char*, const XML_Char*) {
+  beiDoctype<H>(daten, nullptr, nullptr, nullptr, 0);
+}
+
+// Inflates the entry in chunks straight into expat's buffer. The inflated
+// length is counted, never trusted: more than the entry declared is an error.
+template <class H>
+Ergebnis<> parse(zip_t* zip, zip_uint64_t index, const std::string& teil, H& h) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(zip, index, 0, &st) != 0) return fehler(teil + ": " + zip_strerror(zip));
+  zip_file_t* datei = zip_fopen_index(zip, index, 0);
+  if (!datei) return fehler(teil + ": " + zip_strerror(zip));
+  Aufraeumen dateiZu([&] { zip_fclose(datei); });
+  XML_Parser p = XML_ParserCreate("UTF-8");
+  if (!p) return fehler(teil + ": kein Speicher für den XML-Parser");
+  Aufraeumen parserFrei([&] { XML_ParserFree(p); });
+  h.parser = p;
+  XML_SetUserData(p, &h);
+  XML_SetElementHandler(p, beiStart<H>, beiEnde<H>);
+  XML_SetCharacterDataHandler(p, beiText<H>);
+  XML_SetStartDoctypeDeclHandler(p, beiDoctype<H>);
+  XML_SetEntityDeclHandler(p, beiEntity<H>);
+
+  std::uint64_t gelesen = 0;
+  for (;;) {
+    void* puffer = XML_GetBuffer(p, static_cast<int>(stueck));
+    if (!puffer) return fehler(teil + ": kein Speicher für den XML-Parser");
+    const zip_int64_t n = zip_fread(datei, puffer, stueck);
+    if (n < 0) return fehler(teil + " lässt sich nicht entpacken: " + zip_file_strerror(datei));
+    gelesen += static_cast<std::uint64_t>(n);
+    if (gelesen > st.size) return fehler(teil + " ist entpackt größer als angegeben");
+    if (XML_ParseBuffer(p, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
+      if (h.fertig) return {};
+      if (h.dtd) return fehler(teil + " enthält eine DTD; das ist in einer Arbeitsmappe nicht erlaubt");
+      if (h.fehler) return fehler(*h.fehler);
+      return fehler(teil + " ist kein gültiges XML (Zeile " + std::to_string(XML_GetCurrentLineNumber(p)) + ": " +
+                    XML_ErrorString(XML_GetErrorCode(p)) + ")");
+    }
+    if (n == 0) return {};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The small parts: relationships, workbook, styles.
+
+struct Beziehung {
+  std::string art, ziel;
+};
+
+struct BeziehungsLeser : Leser {
+  std::map<std::string, Beziehung, std::less<>> nachId;
+  void start(std::string_view name, const XML_Char** atts) {
+    if (name != "Relationship") return;
+    nachId[std::string(attribut(atts, "Id"))] = {std::string(attribut(atts, "Type")),
+                                                 std::string(attribut(atts, "Target"))};
+  }
+  void ende(std::string_view) {}
+  void text(std::string_view) {}
+};
+
+struct MappenLeser : Leser {
+  struct Eintrag {
+    std::string name, id;
+  };
+  std::vector<Eintrag> blaetter;
+  bool datum1904 = false;
+  void start(std::string_view name, const XML_Char** atts) {
+    if (name == "sheet") {
+      blaetter.push_back({std::string(attribut(atts, "name")), std::string(attribut(atts, "id"))});
+    } else if (name == "workbookPr") {
+      const auto wert = attribut(atts, "date1904");
+      datum1904 = wert == "1" || wert == "true";
+    }
+  }
+  void ende(std::string_view name) {
+    if (name == "sheets") genug();
+  }
+  void text(std::string_view) {}
+};
+
+struct StilLeser : Leser {
+  std::map<int, std::string> eigene;  // numFmtId → formatCode
+  std::vector<int> xfFormate;         // cellXfs in order → numFmtId
+  bool inZellstilen = false;
+  void start(std::string_view name, const XML_Char** atts) {
+    if (name == "numFmt") {
+      int id = 0;
+      if (zahl(attribut(atts, "numFmtId"), id)) eigene[id] = std::string(attribut(atts, "formatCode"));
+    } else if (name == "cellXfs") {
+      inZellstilen = true;
+    } else if (name == "xf" && inZellstilen) {
+      int id = 0;
+      if (!zahl(attribut(atts, "numFmtId"), id)) id = 0;
+      xfFormate.push_back(id);
+    }
+  }
+  void ende(std::string_view name) {
+    if (name == "cellXfs") genug();
+  }
+  void text(std::string_view) {}
+};
+
+// Shared strings: <si> with a <t>, or rich-text runs <r><t>; phonetic runs
+// <rPh> are readings, not text.
+struct TextLeser : Leser {
+  std::vector<std::string> texte;
+  std::string aktuell;
+  std::size_t bytes = 0;
+  int inT = 0, inPhonetik = 0;
+  void start(std::string_view name, const XML_Char**) {
+    if (name == "t") ++inT;
+    else if (name == "rPh") ++inPhonetik;
+    else if (name == "si") aktuell.clear();
+  }
+  void ende(std::string_view name) {
+    if (name == "t") {
+      --inT;
+    } else if (name == "rPh") {
+      --inPhonetik;
+    } else if (name == "si") {
+      bytes += aktuell.size() + sizeof(std::string);
+      if (texte.size() >= hoechstensEintraege || bytes > hoechstensTextbytes)
+        return brichAb("die gemeinsamen Texte der Mappe sind zu groß");
+      texte.push_back(entschluesselt(std::move(aktuell)));
+      aktuell.clear();
+    }
+  }
+  void text(std::string_view s) {
+    if (inT > 0 && inPhonetik == 0) aktuell.append(s);
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct Mappe::Inhalt {
+  std::string bytes;
+  zip_t* zip = nullptr;
+  struct Blatt {
+    std::string name, teil;
+  };
+  std::vector<Blatt> blaetter;
+  std::vector<std::string> texte;
+  std::vector<zahlformat::Format> formate;  // [0] is General
+  std::vector<std::size_t> xfFormat;       // cell style → index into formate
+  bool datum1904 = false;
+
+  ~Inhalt() {
+    if (zip) zip_discard(zip);
+  }
+
+  std::optional<zip_uint64_t> finde(const std::string& teil) const {
+    const zip_int64_t i = zip_name_locate(zip, teil.c_str(), ZIP_FL_NOCASE);
+    if (i < 0) return std::nullopt;
+    return static_cast<zip_uint64_t>(i);
+  }
+
+  template <class H>
+  Ergebnis<> lies(const std::string& teil, H& h) const {
+    const auto i = finde(teil);
+    if (!i) return fehler("der Teil " + text::zitiert(teil) + " fehlt in der Mappe");
+    return parse(zip, *i, teil, h);
+  }
+
+  Ergebnis<> oeffneZip();
+  Ergebnis<> liesStruktur();
+  Ergebnis<Zeilen> zeilen(const Blatt& blatt) const;
+};
+
+Ergebnis<> Mappe::Inhalt::oeffneZip() {
+  zip_error_t fehlerwert;
+  zip_error_init(&fehlerwert);
+  zip_source_t* quelle = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &fehlerwert);
+  zip_error_fini(&fehlerwert);
+  if (!quelle) return fehler("zip: not a valid zip file");
+  zip_error_init(&fehlerwert);
+  zip = zip_open_from_source(quelle, ZIP_RDONLY, &fehlerwert);
+  zip_error_fini(&fehlerwert);
+  if (!zip) {
+    zip_source_free(quelle);
+    return fehler("zip: not a valid zip file");
+  }
+  const zip_int64_t anzahl = zip_get_num_entries(zip, 0);
+  std::uint64_t summe = 0;
+  for (zip_int64_t i = 0; i < anzahl; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0) return fehler("zip: not a valid zip file");
+    summe += st.size;
+    if (summe > groessenGrenze) return fehler("unzip size exceeds the 16777216000 bytes limit");
+  }
+  for (zip_int64_t i = 0; i < anzahl; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0) return fehler("zip: not a valid zip file");
+    if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
+      return fehler("zip: unsupported compression algorithm");
+    // An entry locked by a ZIP password is as unreadable as an encrypted package.
+    if (st.encryption_method != ZIP_EM_NONE) return fehler("zip: not a valid zip file");
+  }
+  return {};
+}
+
+Ergebnis<> Mappe::Inhalt::liesStruktur() {
+  std::string mappenteil = "xl/workbook.xml";
+  if (finde("_rels/.rels")) {
+    BeziehungsLeser paket;
+    if (auto e = lies("_rels/.rels", paket); !e) return e;
+    for (const auto& [id, b] : paket.nachId)
+      if (endetAuf(b.art, "/officeDocument")) mappenteil = teilname("", b.ziel);
+  }
+  if (!finde(mappenteil)) return fehler("EOF");
+
+  MappenLeser mappe;
+  if (auto e = lies(mappenteil, mappe); !e) return e;
+  datum1904 = mappe.datum1904;
+
+  BeziehungsLeser beziehungen;
+  const std::string beziehungsteil = beziehungenVon(mappenteil);
+  if (finde(beziehungsteil))
+    if (auto e = lies(beziehungsteil, beziehungen); !e) return e;
+  const std::string ordner = ordnerVon(mappenteil);
+  std::string textteil, stilteil;
+  for (const auto& [id, b] : beziehungen.nachId) {
+    if (endetAuf(b.art, "/sharedStrings")) textteil = teilname(ordner, b.ziel);
+    if (endetAuf(b.art, "/styles")) stilteil = teilname(ordner, b.ziel);
+  }
+  for (auto& eintrag : mappe.blaetter) {
+    const auto b = beziehungen.nachId.find(eintrag.id);
+    blaetter.push_back({std::move(eintrag.name), b == beziehungen.nachId.end() ? "" : teilname(ordner, b->second.ziel)});
+  }
+
+  if (!textteil.empty() && finde(textteil)) {
+    TextLeser leser;
+    if (auto e = lies(textteil, leser); !e) return e;
+    texte = std::move(leser.texte);
+  }
+
+  formate.emplace_back("");
+  if (!stilteil.empty() && finde(stilteil)) {
+    StilLeser leser;
+    if (auto e = lies(stilteil, leser); !e) return e;
+    std::map<std::string, std::size_t> nachCode;
+    for (const int id : leser.xfFormate) {
+      const auto eigen = leser.eigene.find(id);
+      const std::string code =
+          eigen != leser.eigene.end() ? eigen->second : std::string(zahlformat::eingebaut(id));
+      auto [platz, neu] = nachCode.try_emplace(code, formate.size());
+      if (neu) {
+        formate.emplace_back(code);
+        if (formate.back().istAllgemein()) {
+          formate.pop_back();
+          platz->second = 0;
+        }
+      }
+      xfFormat.push_back(platz->second);
+    }
+  }
+  return {};
+}
+
+namespace {
+
+// Builds the rows while the sheet XML streams through.
+struct BlattLeser : Leser {
+  const Mappe::Inhalt& mappe;
+  std::string blattname;
+  Zeilen zeilen;
+  std::size_t eintraege = 0, textbytes = 0;
+
+  bool inDaten = false, inZelle = false, inWert = false, inInline = false;
+  int inT = 0, inPhonetik = 0;
+  long long zeile = -1;   // 0-based index of the current row
+  long long spalte = -1;  // 0-based index of the current cell
+  std::string_view typ;
+  std::string typPuffer;
+  std::size_t stil = 0;
+  bool formel = false;
+  std::string wert, inlineText;
+
+  BlattLeser(const Mappe::Inhalt& m, std::string name) : mappe(m), blattname(std::move(name)) {}
+
+  void zuGross() {
+    brichAb("das Blatt " + text::zitiert(blattname) + " ist zu groß (mehr als " + std::to_string(hoechstensEintraege) +
+            " Zellen)");
+  }
+
+  void start(std::string_view name, const XML_Char** atts) {
+    if (inZelle) {
+      if (name == "v") {
+        inWert = true;
+      } else if (name == "f") {
+        formel = true;
+      } else if (name == "is") {
+        inInline = true;
+      } else if (name == "t") {
+        ++inT;
+      } else if (name == "rPh") {
+        ++inPhonetik;
+      }
+    } else if (name == "c" && inDaten) {
+      beginneZelle(atts);
+    } else if (name == "row" && inDaten) {
+      beginneZeile(atts);
+    } else if (name == "sheetData") {
+      inDaten = true;
+    }
+  }
+
+  void beginneZeile(const XML_Char** atts) {
+    spalte = -1;
+    const auto r = attribut(atts, "r");
+    if (r.empty()) {
+      ++zeile;
+    } else {
+      long long nummer = 0;
+      if (!zahl(r, nummer) || nummer < 1 || nummer > hoechsteZeile)
+        return brichAb("das Blatt " + text::zitiert(blattname) + " hat eine ungültige Zeilennummer " + text::zitiert(r));
+      zeile = nummer - 1;
+    }
+    if (zeile >= hoechsteZeile) return brichAb("das Blatt " + text::zitiert(blattname) + " hat mehr als 1048576 Zeilen");
+  }
+
+  void beginneZelle(const XML_Char** atts) {
+    if (zeile < 0) zeile = 0;  // cells outside any row: treat as row 1
+    inZelle = true;
+    formel = inWert = inInline = false;
+    inT = inPhonetik = 0;
+    wert.clear();
+    inlineText.clear();
+    typPuffer.assign(attribut(atts, "t"));
+    typ = typPuffer;
+    stil = 0;
+    if (const auto s = attribut(atts, "s"); !s.empty() && !zahl(s, stil)) stil = 0;
+    const auto r = attribut(atts, "r");
+    if (r.empty()) {
+      ++spalte;
+    } else {
+      // Only the column letters count; the row is the enclosing row's.
+      long long nummer = 0;
+      std::size_t i = 0;
+      for (; i < r.size() && i < 4; ++i) {
+        const char c = r[i];
+        if (c >= 'A' && c <= 'Z') nummer = nummer * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z') nummer = nummer * 26 + (c - 'a' + 1);
+        else break;
+      }
+      if (i == 0 || nummer > hoechsteSpalte || (i < r.size() && !(r[i] >= '0' && r[i] <= '9')))
+        return brichAb("das Blatt " + text::zitiert(blattname) + " hat einen ungültigen Zellbezug " + text::zitiert(r));
+      spalte = nummer - 1;
+    }
+    if (spalte >= hoechsteSpalte)
+      return brichAb("das Blatt " + text::zitiert(blattname) + " hat mehr als 16384 Spalten");
+  }
+
+  void ende(std::string_view name) {
+    if (!inZelle) {
+      if (name == "sheetData") genug();
+      return;
+    }
+    if (name == "v") inWert = false;
+    else if (name == "is") inInline = false;
+    else if (name == "t") --inT;
+    else if (name == "rPh") --inPhonetik;
+    else if (name == "c") beendeZelle();
+  }
+
+  void text(std::string_view s) {
+    if (inWert)
+      wert.append(s);
+    else if (inInline && inT > 0 && inPhonetik == 0)
+      inlineText.append(s);
+  }
+
+  std::string anzeige() {
+    if (typ == "s") {
+      std::size_t index = 0;
+      if (zahl(wert, index) && index < mappe.texte.size()) return mappe.texte[index];
+      return {};
+    }
+    if (typ == "inlineStr") return entschluesselt(inlineText.empty() ? std::move(wert) : std::move(inlineText));
+    if (typ == "str") return entschluesselt(std::move(wert));
+    if (typ == "b") return wert == "1" ? "TRUE" : wert == "0" ? "FALSE" : wert;
+    if (typ == "e" || typ == "d" || wert.empty()) return std::move(wert);
+    double zahlwert = 0;
+    if (!zahl(wert, zahlwert)) return std::move(wert);
+    const std::size_t format = stil < mappe.xfFormat.size() ? mappe.xfFormat[stil] : 0;
+    if (format == 0) return zahlformat::allgemein(zahlwert);
+    return mappe.formate[format].anwenden(zahlwert, mappe.datum1904);
+  }
+
+  void beendeZelle() {
+    inZelle = false;
+    std::string inhalt = anzeige();
+    if (inhalt.empty() && !formel) return;
+    const auto z = static_cast<std::size_t>(zeile);
+    const auto s = static_cast<std::size_t>(spalte);
+    if (zeilen.size() <= z) {
+      eintraege += z + 1 - zeilen.size();
+      if (eintraege > hoechstensEintraege) return zuGross();
+      zeilen.resize(z + 1);
+    }
+    auto& reihe = zeilen[z];
+    if (reihe.size() <= s) {
+      eintraege += s + 1 - reihe.size();
+      if (eintraege > hoechstensEintraege) return zuGross();
+      reihe.resize(s + 1);
+    }
+    textbytes += inhalt.size();
+    if (textbytes > hoechstensTextbytes) return zuGross();
+    reihe[s] = std::move(inhalt);
+  }
+};
+
+}  // namespace
+
+Ergebnis<Zeilen> Mappe::Inhalt::zeilen(const Blatt& blatt) const {
+  if (blatt.teil.empty()) return fehler("das Blatt " + text::zitiert(blatt.name) + " hat keinen Teil in der Mappe");
+  BlattLeser leser(*this, blatt.name);
+  if (auto e = lies(blatt.teil, leser); !e) return std::unexpected(e.error());
+  return std::move(leser.zeilen);
+}
+
+// ---------------------------------------------------------------------------
+
+Mappe::Mappe(std::unique_ptr<Inhalt> inhalt) : inhalt_(std::move(inhalt)) {}
+Mappe::Mappe(Mappe&&) noexcept = default;
+Mappe& Mappe::operator=(Mappe&&) noexcept = default;
+Mappe::~Mappe() = default;
+
+Ergebnis<Mappe> Mappe::oeffne(std::string_view pfad) {
+  auto bytes = dateien::liesGanz(pfad);
+  if (!bytes) return std::unexpected(bytes.error());
+  return ausBytes(std::move(*bytes));
+}
+
+Ergebnis<Mappe> Mappe::ausBytes(std::string bytes) {
+  // A package encrypted with a password is a compound document that holds
+  // the streams EncryptionInfo and EncryptedPackage (names in UTF-16LE).
+  const std::string_view b = bytes;
+  if (b.starts_with(oleSignatur) &&
+      b.find(std::string_view("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)) != std::string_view::npos)
+    return fehler("zip: not a valid zip file");
+  if (b.find(oleSignatur) != std::string_view::npos) return fehler("unsupported workbook file format");
+
+  auto inhalt = std::make_unique<Inhalt>();
+  inhalt->bytes = std::move(bytes);  // never moved again: the ZIP source points into it
+  if (auto e = inhalt->oeffneZip(); !e) return std::unexpected(e.error());
+  if (auto e = inhalt->liesStruktur(); !e) return std::unexpected(e.error());
+  return Mappe(std::move(inhalt));
+}
+
+Ergebnis<Zeilen> Mappe::zeilen(std::string_view name) const {
+  if (!inhalt_) return fehler("die Mappe ist geschlossen");
+  for (const auto& blatt : inhalt_->blaetter)
+    if (text::gleichOhneGross(blatt.name, name)) return inhalt_->zeilen(blatt);
+  return fehler("das Blatt " + text::zitiert(name) + " gibt es nicht");
+}
+
+std::vector<std::string> Mappe::blattnamen() const {
+  std::vector<std::string> namen;
+  if (inhalt_)
+    for (const auto& blatt : inhalt_->blaetter) namen.push_back(blatt.name);
+  return namen;
+}
+
+void Mappe::schliesse() { inhalt_.reset(); }
+
+}  // namespace mappe

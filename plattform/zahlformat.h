@@ -1,0 +1,76 @@
+// Zahlformat: the display text of a number under a spreadsheet number format.
+//
+//   zahlformat::Format("00000").anwenden(1067)        == "01067"
+//   zahlformat::Format("#,##0.00").anwenden(1234.5)   == "1,234.50"
+//   zahlformat::Format("dd.mm.yyyy").anwenden(45000)  == "15.03.2023"
+//   zahlformat::allgemein(0.1 + 0.2)                  == "0.3"
+//
+// The dialect is that of the codes stored in XLSX files: "." is the decimal
+// point and "," the thousands separator, both in the code and in the output
+// (no locale translation). Supported:
+//   - up to four sections separated by ";" (positive; negative, shown without
+//     its sign; zero; text), conditions [>=100] on the first two sections,
+//     an empty section shows nothing;
+//   - digit placeholders 0 # ?, the decimal point, "," between integer
+//     placeholders (grouping) or after them (scaling by 1000), %, E+ E- e+ e-
+//     (with ##0.0E+0 as engineering notation), fractions like # ?/? and # ?/8;
+//   - literals: "quoted", \x, _x (one blank), *x (fill, left out), and the
+//     characters $ - + / ( ) : ! ^ & ' ~ { } < > = blank as they are;
+//   - [Red] and other colours ignored; [$€-407] gives "€"; a locale tag whose
+//     language is German (…07) gives German month and day names, all others
+//     English;
+//   - dates and times: y yy yyyy, m mm mmm mmmm mmmmm, d dd ddd dddd, h hh,
+//     m mm as minutes after h or before s, s ss with .0 .00 .000, AM/PM am/pm
+//     A/P a/p, elapsed [h] [mm] [ss]; the 1900 system with its fictitious
+//     29 February 1900 (serial 60) and serial 0 as 00.01.1900, or the 1904
+//     system. Times round to the shown precision. Negative serials and serials
+//     after 31.12.9999 are shown in General.
+//   - "General" inside a section, and "@" for a number, show General.
+// Numbers round half away from zero on their first 15 significant digits,
+// as the spreadsheet does (2.675 under 0.00 gives 2.68).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zahlformat {
+
+// The General display: the shortest decimal form that reads back as the same
+// number (1234, 0.5, 0.0000001, 4915112345678); when that plain form needs
+// more than 15 digits (leading zeros after the point count), the form of C's
+// %.15G: 0.30000000000000004 gives 0.3, 1.2345678901234568E+17 gives
+// 1.23456789012346E+17, 1E-20 gives 1E-20. Infinity and NaN give "#NUM!".
+[[nodiscard]] std::string allgemein(double wert);
+
+// The code of a built-in format id (0 to 49), "" for General and for ids
+// without a code of their own. 14 and 22, the locale's short date, are
+// "dd.mm.yyyy" and "dd.mm.yyyy hh:mm", as a German installation shows them.
+[[nodiscard]] std::string_view eingebaut(int id);
+
+// A parsed format code. Any text is accepted; what is not understood is
+// shown as a literal.
+class Format {
+ public:
+  explicit Format(std::string_view code);
+  Format(const Format&);
+  Format& operator=(const Format&);
+  Format(Format&&) noexcept;
+  Format& operator=(Format&&) noexcept;
+  ~Format();
+
+  // Whether the code is General (or empty): anwenden() then equals allgemein().
+  [[nodiscard]] bool istAllgemein() const { return abschnitte_.empty(); }
+  [[nodiscard]] std::string anwenden(double wert, bool datum1904 = false) const;
+
+  struct Abschnitt;
+
+ private:
+  std::vector<Abschnitt> abschnitte_;
+};
+
+// Format(code).anwenden(wert, datum1904).
+[[nodiscard]] std::string formatiere(double wert, std::string_view code, bool datum1904 = false);
+
+}  // namespace zahlformat
