@@ -1,0 +1,225 @@
+#include "archiv.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "aufraeumen.h"
+#include "text.h"
+
+namespace archiv {
+namespace {
+
+std::string fehlerText(zip_error_t* e) {
+  return zip_error_strerror(e);
+}
+
+std::string archivFehler(zip_t* za) {
+  return zip_strerror(za);
+}
+
+Fehler eintragFehler(std::string_view was, std::string_view name, std::string grund) {
+  return Fehler{std::string(was) + " " + std::string(name) + ": " + grund};
+}
+
+std::vector<zusatzfeld> zusatzfelder(zip_t* za, zip_uint64_t i, zip_flags_t wo) {
+  std::vector<zusatzfeld> felder;
+  const zip_int16_t n = zip_file_extra_fields_count(za, i, wo);
+  for (zip_int16_t j = 0; j < n; ++j) {
+    zip_uint16_t id = 0, laenge = 0;
+    const zip_uint8_t* daten = zip_file_extra_field_get(za, i, j, &id, &laenge, wo);
+    if (daten == nullptr && laenge > 0) continue;
+    felder.push_back({id, std::string(reinterpret_cast<const char*>(daten), laenge)});
+  }
+  return felder;
+}
+
+// libzip does not report the name-encoding flag. Asked strictly, it
+// converts a name without the flag from CP437, so an unchanged name means
+// the flag is set (or the name is ASCII, where the flag changes nothing).
+bool istUtf8(zip_t* za, zip_uint64_t i, std::string_view roh) {
+  const char* streng = zip_get_name(za, i, ZIP_FL_ENC_STRICT);
+  return streng != nullptr && roh == streng;
+}
+
+Ergebnis<kopf> leseKopf(zip_t* za, zip_uint64_t i) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr)
+    return std::unexpected(Fehler{"stat entry " + std::to_string(i) + ": " + archivFehler(za)});
+  kopf k;
+  k.name = st.name;
+  k.utf8 = istUtf8(za, i, k.name);
+  zip_uint32_t laenge = 0;
+  if (const char* c = zip_file_get_comment(za, i, &laenge, ZIP_FL_ENC_RAW))
+    k.kommentar.assign(c, laenge);
+  if (st.valid & ZIP_STAT_MTIME) k.zeit = st.mtime;
+  if (st.valid & ZIP_STAT_COMP_METHOD) k.methode = st.comp_method;
+  if (st.valid & ZIP_STAT_SIZE) k.groesse = st.size;
+  zip_uint8_t system = 0;
+  zip_uint32_t attribute = 0;
+  if (zip_file_get_external_attributes(za, i, 0, &system, &attribute) == 0) {
+    k.system = system;
+    k.attribute = attribute;
+  }
+  k.lokal = zusatzfelder(za, i, ZIP_FL_LOCAL);
+  k.zentral = zusatzfelder(za, i, ZIP_FL_CENTRAL);
+  return k;
+}
+
+// zlib's usual balance; libzip's default is the slowest level, 9, which
+// gains a few bytes on XML at twice the time.
+constexpr zip_uint32_t stufe = 6;
+
+// How libzip is to record a name or comment: as UTF-8 when the template
+// flagged it so and it is valid, else as the raw bytes it was.
+zip_flags_t kodierung(const kopf& k, std::string_view s) {
+  return k.utf8 && text::gueltig(s) == s ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
+}
+
+}  // namespace
+
+// --- Leser ---------------------------------------------------------------
+
+Ergebnis<Leser> Leser::oeffne(std::string inhalt) {
+  Leser l;
+  l.bytes_ = std::make_unique<std::string>(std::move(inhalt));
+  zip_error_t fehler;
+  zip_error_init(&fehler);
+  Aufraeumen fehlerFrei([&] { zip_error_fini(&fehler); });
+  zip_source_t* quelle =
+      zip_source_buffer_create(l.bytes_->data(), l.bytes_->size(), 0, &fehler);
+  if (quelle == nullptr) return std::unexpected(Fehler{fehlerText(&fehler)});
+  l.archiv_ = zip_open_from_source(quelle, ZIP_RDONLY, &fehler);
+  if (l.archiv_ == nullptr) {
+    zip_source_free(quelle);
+    return std::unexpected(Fehler{fehlerText(&fehler)});
+  }
+  const zip_int64_t n = zip_get_num_entries(l.archiv_, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    auto k = leseKopf(l.archiv_, static_cast<zip_uint64_t>(i));
+    if (!k) return std::unexpected(k.error());
+    l.eintraege_.push_back(std::move(*k));
+  }
+  return l;
+}
+
+Leser::Leser(Leser&& andere) noexcept
+    : bytes_(std::move(andere.bytes_)),
+      archiv_(std::exchange(andere.archiv_, nullptr)),
+      eintraege_(std::move(andere.eintraege_)) {}
+
+Leser::~Leser() {
+  if (archiv_ != nullptr) zip_discard(archiv_);
+}
+
+Ergebnis<std::string> Leser::lies(std::size_t i, std::uint64_t grenze) const {
+  const std::string& name = eintraege_.at(i).name;
+  zip_file_t* eintrag = zip_fopen_index(archiv_, i, 0);
+  if (eintrag == nullptr) return std::unexpected(eintragFehler("open", name, archivFehler(archiv_)));
+  Aufraeumen schliessen([&] { zip_fclose(eintrag); });
+
+  std::string inhalt;
+  // The declared size only sizes the first allocation, within reason.
+  inhalt.reserve(std::min<std::uint64_t>({eintraege_[i].groesse, grenze, std::uint64_t{64} << 20}));
+  char puffer[1 << 16];
+  for (;;) {
+    const zip_int64_t n = zip_fread(eintrag, puffer, sizeof puffer);
+    if (n < 0) return std::unexpected(eintragFehler("read", name, zip_file_strerror(eintrag)));
+    if (n == 0) break;
+    if (inhalt.size() + static_cast<std::uint64_t>(n) > grenze)
+      return std::unexpected(eintragFehler(
+          "read", name, "entry larger than " + std::to_string(grenze) + " bytes"));
+    inhalt.append(puffer, static_cast<std::size_t>(n));
+  }
+  return inhalt;
+}
+
+// --- Schreiber -----------------------------------------------------------
+
+Ergebnis<Schreiber> Schreiber::neu() {
+  Schreiber s;
+  zip_error_t fehler;
+  zip_error_init(&fehler);
+  Aufraeumen fehlerFrei([&] { zip_error_fini(&fehler); });
+  s.ziel_ = zip_source_buffer_create(nullptr, 0, 0, &fehler);
+  if (s.ziel_ == nullptr) return std::unexpected(Fehler{"create archive: " + fehlerText(&fehler)});
+  // One reference stays with us, so the bytes can be read after zip_close().
+  zip_source_keep(s.ziel_);
+  s.archiv_ = zip_open_from_source(s.ziel_, ZIP_TRUNCATE, &fehler);
+  if (s.archiv_ == nullptr) {
+    zip_source_free(s.ziel_);
+    return std::unexpected(Fehler{"create archive: " + fehlerText(&fehler)});
+  }
+  return s;
+}
+
+Schreiber::Schreiber(Schreiber&& andere) noexcept
+    : ziel_(std::exchange(andere.ziel_, nullptr)),
+      archiv_(std::exchange(andere.archiv_, nullptr)),
+      inhalte_(std::move(andere.inhalte_)) {}
+
+Schreiber::~Schreiber() {
+  if (archiv_ != nullptr) zip_discard(archiv_);
+  if (ziel_ != nullptr) zip_source_free(ziel_);
+}
+
+Ergebnis<> Schreiber::fuegeHinzu(const kopf& k, std::string inhalt) {
+  const std::string& gehalten = inhalte_.emplace_back(std::move(inhalt));
+  zip_source_t* quelle = zip_source_buffer(archiv_, gehalten.data(), gehalten.size(), 0);
+  if (quelle == nullptr) return std::unexpected(eintragFehler("add", k.name, archivFehler(archiv_)));
+  return eintragen(k, quelle);
+}
+
+Ergebnis<> Schreiber::uebernimm(const kopf& k, const Leser& quelle, std::size_t i) {
+  // A whole entry taken from another archive keeps its compressed bytes;
+  // libzip recompresses only when the method differs from the target's.
+  zip_source_t* q = zip_source_zip(archiv_, quelle.archiv_, i, 0, 0, -1);
+  if (q == nullptr) return std::unexpected(eintragFehler("add", k.name, archivFehler(archiv_)));
+  return eintragen(k, q);
+}
+
+Ergebnis<> Schreiber::eintragen(const kopf& k, zip_source_t* quelle) {
+  const zip_int64_t i = zip_file_add(archiv_, k.name.c_str(), quelle, kodierung(k, k.name));
+  if (i < 0) {
+    zip_source_free(quelle);
+    return std::unexpected(eintragFehler("add", k.name, archivFehler(archiv_)));
+  }
+  const auto index = static_cast<zip_uint64_t>(i);
+  bool gut = zip_set_file_compression(archiv_, index, ZIP_CM_DEFLATE, stufe) == 0 &&
+             zip_file_set_mtime(archiv_, index, static_cast<time_t>(k.zeit), 0) == 0 &&
+             zip_file_set_external_attributes(archiv_, index, 0, k.system, k.attribute) == 0;
+  if (gut && !k.kommentar.empty())
+    gut = zip_file_set_comment(archiv_, index, k.kommentar.data(),
+                               static_cast<zip_uint16_t>(k.kommentar.size()),
+                               kodierung(k, k.kommentar)) == 0;
+  for (const auto& [felder, wo] : {std::pair{&k.lokal, ZIP_FL_LOCAL}, {&k.zentral, ZIP_FL_CENTRAL}})
+    for (const zusatzfeld& z : *felder)
+      gut = gut && zip_file_extra_field_set(
+                       archiv_, index, z.id, ZIP_EXTRA_FIELD_NEW,
+                       reinterpret_cast<const zip_uint8_t*>(z.daten.data()),
+                       static_cast<zip_uint16_t>(z.daten.size()), wo) == 0;
+  if (!gut) return std::unexpected(eintragFehler("add", k.name, archivFehler(archiv_)));
+  return {};
+}
+
+Ergebnis<std::string> Schreiber::beende() {
+  if (zip_close(archiv_) != 0)
+    return std::unexpected(Fehler{"write archive: " + archivFehler(archiv_)});
+  archiv_ = nullptr;
+  // What zip_close() wrote is now the content of the buffer source.
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_source_stat(ziel_, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 ||
+      zip_source_open(ziel_) != 0)
+    return std::unexpected(Fehler{"write archive: " + fehlerText(zip_source_error(ziel_))});
+  Aufraeumen schliessen([&] { zip_source_close(ziel_); });
+  std::string bytes(st.size, '\0');
+  if (zip_source_read(ziel_, bytes.data(), st.size) != static_cast<zip_int64_t>(st.size))
+    return std::unexpected(Fehler{"write archive: " + fehlerText(zip_source_error(ziel_))});
+  inhalte_.clear();
+  return bytes;
+}
+
+}  // namespace archiv

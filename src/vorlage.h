@@ -1,0 +1,85 @@
+// Filling a letter's values into the template and writing the letter.
+//
+// The filling works on the raw XML text of one package part. Each paragraph
+// ("<w:p ...>" or "<w:p>" up to its "</w:p>") reads the contents of its text
+// elements ("<w:t>", "<w:t ...>") as one string, in which every placeholder
+// "[Schlüssel]" whose key is in felder is replaced, also when the word
+// processor split it over several runs. The value takes the formatting of the
+// run that holds the "[". Everything else stays byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <re2/re2.h>
+
+#include "fehler.h"
+
+// Placeholder key ("Firma", "Mein Name", ...) to the value of one letter.
+using felder = std::map<std::string, std::string, std::less<>>;
+
+// The patterns, compiled once at program start and only read afterwards.
+// absatzMuster "(?s)<w:p[ >].*?</w:p>" and textMuster
+// "(?s)<w:t(?: [^>]*)?>(.*?)</w:t>" (group 1: the content) work on bytes, so
+// that bytes which are not UTF-8 are matched like any other; platzhalterMuster
+// "\[[^\[\]]{1,40}\]" counts code points and finds only valid UTF-8 keys.
+extern const RE2 absatzMuster;
+extern const RE2 textMuster;
+extern const RE2 platzhalterMuster;
+
+// One text element of the paragraph being filled: byte offsets of its "<" and
+// just past the ">" of its "</w:t>", and its content with character
+// references decoded.
+struct textTeil {
+  std::int64_t start;
+  std::int64_t ende;
+  std::string text;
+};
+
+struct fuellung {
+  std::string text;         // the paragraph's new XML, the input when unchanged
+  bool geaendert = false;   // at least one known placeholder was replaced
+  bool leer = false;        // changed, and every text element now blank
+};
+
+// Fills one paragraph as absatzMuster finds it. In a changed paragraph every
+// text element is written anew with the start tag <w:t xml:space="preserve">
+// and its text through escapeXML; the bytes between the elements stay.
+// A text element written self-closing with attributes (<w:t xml:space="x"/>)
+// is empty and stays as it is. If any text element's content holds markup
+// (a "<"), the paragraph cannot be filled safely and comes back unchanged.
+[[nodiscard]] fuellung fuelleAbsatz(std::string_view absatz, const felder& f);
+
+// Fills every paragraph of one package part; text outside paragraphs is
+// never changed. A changed paragraph that became blank is removed whole,
+// except where it is the last block-level element left in its parent (a
+// table cell, a text box, a header), which must keep one: there the emptied
+// paragraph stays. Paragraphs holding text boxes have their own text filled
+// and the text boxes' paragraphs filled one by one; such a paragraph is never
+// removed. A self-closing "<w:p .../>" is an empty paragraph and stays. A
+// part whose markup is not well nested comes back unchanged.
+[[nodiscard]] std::string fuelleXML(std::string_view xml, const felder& f);
+
+// "&" as "&amp;", "<" as "&lt;", ">" as "&gt;"; quotes stay. Each byte that is
+// not valid UTF-8, and each character XML does not allow (U+0000..U+0008,
+// U+000B, U+000C, U+000E..U+001F, U+FFFE, U+FFFF), becomes U+FFFD, so the
+// result is always valid character data.
+[[nodiscard]] std::string escapeXML(std::string_view s);
+
+// Whether the package entry of this name is filled: exactly
+// "word/document.xml", or beginning with "word/header" or "word/footer"
+// (case-sensitive, bytes).
+[[nodiscard]] bool istTextTeil(std::string_view name);
+
+// Writes the letter ziel (UTF-8 path) from the template vorlage: every entry
+// of the template in its order and with its header, Deflate-compressed, the
+// selected parts filled with f. Written to ziel + ".tmp", closed, then renamed
+// to ziel. Errors: "die Vorlage %q lässt sich nicht öffnen: %w" when the
+// template cannot be read or is no ZIP archive; otherwise the platform's
+// error unchanged. Every failure before the rename leaves neither the ".tmp"
+// file nor a file at ziel; a failed rename leaves the complete ".tmp" file.
+[[nodiscard]] Ergebnis<> schreibeBrief(std::string_view vorlage, std::string_view ziel,
+                                       const felder& f);

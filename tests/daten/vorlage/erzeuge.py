@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Makes the DOCX templates in this folder with LibreOffice Writer.
+
+Each template is written as a flat ODF text document (.fodt) and converted
+headless to DOCX, so the DOCX files are what a real word processor writes.
+Needs soffice on PATH. Run: python3 tests/daten/vorlage/erzeuge.py
+"""
+import pathlib
+import subprocess
+import tempfile
+
+HIER = pathlib.Path(__file__).resolve().parent
+
+KOPF = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:styles>
+  <style:style style:name="Standard" style:family="paragraph" style:class="text"/>
+ </office:styles>
+ <office:automatic-styles>
+  <style:style style:name="fett" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>
+  <style:style style:name="kursiv" style:family="text"><style:text-properties fo:font-style="italic"/></style:style>
+  <style:style style:name="gelb" style:family="text"><style:text-properties fo:background-color="#ffff00"/></style:style>
+  <style:style style:name="Rahmen" style:family="graphic">
+   <style:graphic-properties fo:border="0.5pt solid #000000" style:wrap="none"
+    style:vertical-pos="from-top" style:horizontal-pos="from-left"
+    style:vertical-rel="paragraph" style:horizontal-rel="paragraph"/>
+  </style:style>
+  <style:page-layout style:name="seite">
+   <style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"
+    fo:margin-top="1cm" fo:margin-bottom="1cm" fo:margin-left="2.5cm" fo:margin-right="2cm"/>
+   <style:header-style><style:header-footer-properties fo:min-height="0.5cm"/></style:header-style>
+   <style:footer-style><style:header-footer-properties fo:min-height="0.5cm"/></style:footer-style>
+  </style:page-layout>
+ </office:automatic-styles>
+ <office:master-styles>
+  <style:master-page style:name="Standard" style:page-layout-name="seite">
+%(kopfzeile)s
+  </style:master-page>
+ </office:master-styles>
+ <office:body>
+  <office:text>
+%(text)s
+  </office:text>
+ </office:body>
+</office:document>
+"""
+
+# A full letter: header, footer, a window-envelope address in a text box,
+# an address block, a placeholder split by bold and italic runs, a table
+# whose one cell holds nothing but [Ansprechpartner], a yellow paragraph,
+# an unknown key and text with characters XML must escape.
+BRIEF = {
+    "kopfzeile": """
+   <style:header><text:p>[Mein Name] · [Meine Straße] · [Meine PLZ und Ort]</text:p></style:header>
+   <style:footer><text:p>Telefon [Mein Telefon] – E-Mail [Meine E-Mail]</text:p></style:footer>""",
+    "text": """
+   <text:p>Absender: <text:span text:style-name="fett">[Mein Name]</text:span><draw:frame draw:style-name="Rahmen" draw:name="Anschrift" text:anchor-type="paragraph" svg:x="0cm" svg:y="1cm" svg:width="8cm" draw:z-index="0"><draw:text-box fo:min-height="3cm"><text:p>[Firma]</text:p><text:p>[Ansprechpartner]</text:p><text:p>[Strasse]</text:p><text:p>[PLZ] [Ort]</text:p></draw:text-box></draw:frame></text:p>
+   <text:p/>
+   <text:p>[Firma]</text:p>
+   <text:p>[Ansprechpartner]</text:p>
+   <text:p>[Strasse]</text:p>
+   <text:p>[PLZ] [Ort]</text:p>
+   <text:p>[Mein Wohnort], den [Datum]</text:p>
+   <text:p>Bewerbung bei [Fir<text:span text:style-name="fett">m</text:span>a] als <text:span text:style-name="kursiv">[Stel</text:span>le]</text:p>
+   <text:p>[Briefanrede]</text:p>
+   <text:p><text:span text:style-name="gelb">Hier steht, warum ich zu [Firma] passe.</text:span></text:p>
+   <table:table table:name="Kontakt">
+    <table:table-column table:number-columns-repeated="2"/>
+    <table:table-row>
+     <table:table-cell office:value-type="string"><text:p>[Ansprechpartner]</text:p></table:table-cell>
+     <table:table-cell office:value-type="string"><text:p>[Firma]</text:p><text:p>[Ansprechpartner]</text:p></table:table-cell>
+    </table:table-row>
+   </table:table>
+   <text:p>Mit freundlichen Grüßen &amp; [Unbekannt] &lt;Ende&gt;</text:p>
+   <text:p>[Mein Name]</text:p>""",
+}
+
+# A template without placeholders: its letter holds the same contents.
+OHNE = {
+    "kopfzeile": """
+   <style:header><text:p>Kopfzeile ohne Platzhalter</text:p></style:header>""",
+    "text": """
+   <text:p>Sehr geehrte Damen und Herren, hier steht [nichts Bekanntes].</text:p>
+   <text:p><text:span text:style-name="fett">Fett</text:span> und normal.</text:p>""",
+}
+
+
+def main():
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = pathlib.Path(tmp)
+        for name, teile in (("brief", BRIEF), ("ohne_platzhalter", OHNE)):
+            (tmp / (name + ".fodt")).write_text(KOPF % teile, encoding="utf-8")
+            subprocess.run(
+                ["soffice", "--headless", "-env:UserInstallation=file://" + str(tmp / "profil"),
+                 "--convert-to", "docx:MS Word 2007 XML", "--outdir", str(HIER),
+                 str(tmp / (name + ".fodt"))],
+                check=True, stdout=subprocess.DEVNULL)
+
+
+if __name__ == "__main__":
+    main()

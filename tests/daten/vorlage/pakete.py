@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Makes the ZIP-level templates in this folder with Python's zipfile, a ZIP
+writer independent of ours. Run: python3 tests/daten/vorlage/pakete.py
+
+kopfdaten.docx   entry comments, extra fields, attributes and times, a
+                 stored picture, a UTF-8 name, an archive comment, headers and
+                 footers 1 to 3, and look-alike names that are not filled.
+kaputt.docx      a stored entry whose bytes no longer match its checksum.
+alt.docx         an old binary Word document under the new suffix.
+"""
+import pathlib
+import struct
+import zipfile
+
+HIER = pathlib.Path(__file__).resolve().parent
+
+DOKUMENT = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+            '<w:body><w:p><w:r><w:t>%s</w:t></w:r></w:p><w:sectPr/></w:body></w:document>')
+KOPF = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        '<w:%(art)s xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+        '<w:p><w:r><w:t>%(text)s</w:t></w:r></w:p></w:%(art)s>')
+
+
+def eintrag(name, zeit, methode=zipfile.ZIP_DEFLATED, kommentar=b"", extra=b"", attribute=0,
+            system=3):
+    info = zipfile.ZipInfo(name, date_time=zeit)
+    info.compress_type = methode
+    info.comment = kommentar
+    info.extra = extra
+    info.external_attr = attribute
+    info.create_system = system
+    return info
+
+
+def kopfdaten():
+    # Extended timestamp (0x5455) and a private field (0xCAFE).
+    zeitfeld = struct.pack("<HHBI", 0x5455, 5, 1, 1700000000)
+    privat = struct.pack("<HH", 0xCAFE, 3) + b"abc"
+    bild = bytes(range(256)) * 8
+    with zipfile.ZipFile(HIER / "kopfdaten.docx", "w") as z:
+        z.comment = b"Archivkommentar"
+        z.writestr(eintrag("[Content_Types].xml", (2020, 5, 17, 10, 30, 4)), "<Types/>")
+        z.writestr(eintrag("word/document.xml", (2021, 1, 2, 3, 4, 6), kommentar=b"Hauptteil",
+                           extra=zeitfeld + privat, attribute=0o100644 << 16),
+                   DOKUMENT % "[Firma] in [Ort]")
+        for i in (1, 2, 3):
+            z.writestr(eintrag("word/header%d.xml" % i, (2022, 2, 2, 2, 2, 2)),
+                       KOPF % {"art": "hdr", "text": "Kopf %d [Firma]" % i})
+            z.writestr(eintrag("word/footer%d.xml" % i, (2022, 2, 2, 2, 2, 2)),
+                       KOPF % {"art": "ftr", "text": "Fuß %d [Firma]" % i})
+        z.writestr(eintrag("Word/Document.xml", (1980, 1, 1, 0, 0, 0)), DOKUMENT % "[Firma]")
+        z.writestr(eintrag("word/document2.xml", (1980, 1, 1, 0, 0, 0)), DOKUMENT % "[Firma]")
+        z.writestr(eintrag("word/footnotes.xml", (1980, 1, 1, 0, 0, 0)), DOKUMENT % "[Firma]")
+        z.writestr(eintrag("word/media/bild.bin", (2023, 12, 31, 23, 59, 58), zipfile.ZIP_STORED,
+                           attribute=0x20, system=0), bild)
+        z.writestr(eintrag("word/media/Grüße.txt", (2023, 6, 1, 12, 0, 0), kommentar="Ümlaut".encode()),
+                   "Grüße")
+        z.writestr(eintrag("leer/", (2023, 6, 1, 12, 0, 0), zipfile.ZIP_STORED,
+                           attribute=(0o40755 << 16) | 0x10), b"")
+
+
+def kaputt():
+    with zipfile.ZipFile(HIER / "kaputt.docx", "w") as z:
+        z.writestr(eintrag("word/document.xml", (2021, 1, 1, 0, 0, 0)), DOKUMENT % "[Firma]")
+        z.writestr(eintrag("word/media/bild.bin", (2021, 1, 1, 0, 0, 0), zipfile.ZIP_STORED),
+                   b"ungeprueft " * 20)
+    daten = bytearray((HIER / "kaputt.docx").read_bytes())
+    stelle = daten.find(b"ungeprueft")
+    daten[stelle] ^= 0xFF
+    (HIER / "kaputt.docx").write_bytes(daten)
+
+
+def alt():
+    # The start of an OLE compound file, as Word 97-2003 writes it.
+    (HIER / "alt.docx").write_bytes(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 504)
+
+
+if __name__ == "__main__":
+    kopfdaten()
+    kaputt()
+    alt()

@@ -1,0 +1,498 @@
+#include "vorlage.h"
+
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archiv.h"
+#include "dateien.h"
+
+namespace {
+
+const felder werte = {
+    {"Firma", "Beispiel & Co. KG"},
+    {"Ansprechpartner", ""},
+    {"Strasse", "Hauptstraße 1"},
+    {"PLZ", "01067"},
+    {"Ort", "Dresden"},
+    {"Stelle", "Buchhalter"},
+    {"Briefanrede", "Sehr geehrte Damen und Herren,"},
+    {"Datum", "16.12.2026"},
+    {"Mein Wohnort", "Leipzig"},
+    {"Mein Name", "Erika Mustermann"},
+    {"Meine Straße", "Ringweg 2"},
+    {"Meine PLZ und Ort", "04109 Leipzig"},
+    {"Mein Telefon", "0341 12345"},
+    {"Meine E-Mail", "erika@example.org"},
+};
+
+// --- XML seen through a real parser ----------------------------------------
+
+// The visible text of each paragraph (the character data of its w:t
+// elements), in the order the paragraphs start; nested paragraphs (text
+// boxes) are paragraphs of their own. Empty when xml is not well-formed.
+struct leser {
+  std::vector<std::string> absaetze;
+  std::vector<std::size_t> offen;
+  int imText = 0;
+};
+
+std::optional<std::vector<std::string>> absatzTexte(std::string_view xml) {
+  leser l;
+  XML_Parser p = XML_ParserCreate("UTF-8");
+  XML_SetUserData(p, &l);
+  XML_SetElementHandler(
+      p,
+      [](void* d, const XML_Char* name, const XML_Char**) {
+        auto& l = *static_cast<leser*>(d);
+        const std::string_view n = name;
+        if (n == "w:p") {
+          l.offen.push_back(l.absaetze.size());
+          l.absaetze.emplace_back();
+        }
+        if (n == "w:t") ++l.imText;
+      },
+      [](void* d, const XML_Char* name) {
+        auto& l = *static_cast<leser*>(d);
+        const std::string_view n = name;
+        if (n == "w:p") l.offen.pop_back();
+        if (n == "w:t") --l.imText;
+      });
+  XML_SetCharacterDataHandler(p, [](void* d, const XML_Char* s, int laenge) {
+    auto& l = *static_cast<leser*>(d);
+    if (l.imText > 0 && !l.offen.empty()) l.absaetze[l.offen.back()].append(s, laenge);
+  });
+  const bool gut = XML_Parse(p, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(p);
+  if (!gut) return std::nullopt;
+  return l.absaetze;
+}
+
+std::vector<std::string> texteVon(std::string_view xml) {
+  auto t = absatzTexte(xml);
+  EXPECT_TRUE(t.has_value()) << "not well-formed:\n" << xml;
+  return t.value_or(std::vector<std::string>{});
+}
+
+// A part around some body XML, so that the parser knows the prefix w:.
+std::string teil(std::string_view body) {
+  return R"(<w:document xmlns:w="urn:w" xmlns:wps="urn:wps" xmlns:v="urn:v"><w:body>)" +
+         std::string(body) + "</w:body></w:document>";
+}
+
+std::string absatz(std::string_view text) {
+  return "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+}
+
+// --- Patterns ----------------------------------------------------------------
+
+TEST(Vorlage, MusterSindGueltigUndFolgenDenRegeln) {
+  for (const RE2* m : {&absatzMuster, &textMuster, &platzhalterMuster}) {
+    SCOPED_TRACE(m->pattern());
+    EXPECT_TRUE(m->ok());
+  }
+  // A negated class takes line breaks, repetition counts code points.
+  EXPECT_TRUE(RE2::FullMatch("[a\nb]", platzhalterMuster));
+  EXPECT_TRUE(RE2::FullMatch("[" + std::string(40, 'x') + "]", platzhalterMuster));
+  EXPECT_FALSE(RE2::FullMatch("[" + std::string(41, 'x') + "]", platzhalterMuster));
+  std::string umlaute;
+  for (int i = 0; i < 40; ++i) umlaute += "ä";
+  EXPECT_TRUE(RE2::FullMatch("[" + umlaute + "]", platzhalterMuster));
+  // Paragraph and text spans cross line breaks and bytes that are not UTF-8.
+  EXPECT_TRUE(RE2::FullMatch("<w:p>\n\xFF</w:p>", absatzMuster));
+  EXPECT_FALSE(RE2::FullMatch("<w:pPr></w:p>", absatzMuster));
+  std::string inhalt;
+  EXPECT_TRUE(RE2::FullMatch("<w:t xml:space=\"preserve\">a\n\xFF</w:t>", textMuster, &inhalt));
+  EXPECT_EQ(inhalt, "a\n\xFF");
+  EXPECT_FALSE(RE2::PartialMatch("<w:tab/><w:delText>x</w:delText><w:t/>", textMuster));
+}
+
+// --- One paragraph -------------------------------------------------------------
+
+TEST(Vorlage, BeispielMitDreiLaeufen) {
+  const std::string rein =
+      "<w:p><w:r><w:t>Bewerbung bei [Fir</w:t></w:r>"
+      "<w:r><w:rPr><w:b/></w:rPr><w:t>m</w:t></w:r>"
+      "<w:r><w:t xml:space=\"preserve\">a] als [Stelle]</w:t></w:r></w:p>";
+  const fuellung r = fuelleAbsatz(rein, {{"Firma", "Beispiel & Co. KG"}, {"Stelle", "Buchhalter"}});
+  EXPECT_EQ(r.text,
+            "<w:p><w:r><w:t xml:space=\"preserve\">Bewerbung bei Beispiel &amp; Co. KG</w:t></w:r>"
+            "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\"></w:t></w:r>"
+            "<w:r><w:t xml:space=\"preserve\"> als Buchhalter</w:t></w:r></w:p>");
+  EXPECT_TRUE(r.geaendert);
+  EXPECT_FALSE(r.leer);
+}
+
+TEST(Vorlage, FuelleAbsatzRandfaelle) {
+  struct Fall {
+    std::string name;
+    std::string rein;
+    std::string raus;  // empty: unchanged
+    bool leer = false;
+  };
+  const std::string p = "<w:t xml:space=\"preserve\">";
+  const std::string schluessel40(40, 'k');
+  const felder f = {{"Firma", "ACME"},         {"Ansprechpartner", ""},
+                    {"Leer", " \t\u00A0"},     {"Spitz", "a<b>&c\"d'"},
+                    {"Klammer", "[Firma]"},    {schluessel40, "vierzig"},
+                    {"Steuer", "a\x01" "b\x0B" "c\xEF\xBF\xBE" "d\te\xFF"}};
+  const std::vector<Fall> faelle = {
+      {"ohne Platzhalter, Referenzen und Attribute bleiben",
+       "<w:p w:rsidR=\"1\"><w:r><w:t xml:space=\"preserve\">A &quot;B&quot; &amp;</w:t></w:r></w:p>", ""},
+      {"unbekannte Schlüssel bleiben", "<w:p><w:r><w:t>[firma] [ Firma ] [Unbekannt]</w:t></w:r></w:p>", ""},
+      {"leere Klammern und 41 Zeichen bleiben",
+       "<w:p><w:r><w:t>[] [" + std::string(41, 'k') + "]</w:t></w:r></w:p>", ""},
+      {"Schlüssel mit 40 Zeichen", "<w:p><w:r><w:t>[" + schluessel40 + "]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "vierzig</w:t></w:r></w:p>"},
+      {"doppelte Klammern", "<w:p><w:r><w:t>[[Firma]]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "[ACME]</w:t></w:r></w:p>"},
+      {"zwei in einem Element", "<w:p><w:r><w:t>x[Firma]y[Firma]z</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "xACMEyACMEz</w:t></w:r></w:p>"},
+      {"benachbarte Elemente, keines geleert",
+       "<w:p><w:r><w:t>a[Fi</w:t></w:r><w:r><w:t>rma]b</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "aACME</w:t></w:r><w:r>" + p + "b</w:t></w:r></w:p>"},
+      {"über vier Elemente, die mittleren geleert, Markup dazwischen bleibt",
+       "<w:p><w:r><w:t>[F</w:t></w:r><w:proofErr w:type=\"spellStart\"/><w:r><w:tab/><w:t>i</w:t></w:r>"
+       "<w:r><w:t>r</w:t></w:r><w:bookmarkStart w:id=\"0\"/><w:r><w:t>ma]!</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "ACME</w:t></w:r><w:proofErr w:type=\"spellStart\"/><w:r><w:tab/>" + p +
+           "</w:t></w:r><w:r>" + p + "</w:t></w:r><w:bookmarkStart w:id=\"0\"/><w:r>" + p +
+           "!</w:t></w:r></w:p>"},
+      {"Wert mit Spitzklammern und Platzhalter",
+       "<w:p><w:r><w:t>[Spitz] [Klammer]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "a&lt;b&gt;&amp;c\"d' [Firma]</w:t></w:r></w:p>"},
+      {"Referenzen eines geänderten Absatzes werden Zeichen",
+       "<w:p><w:r><w:t>&quot;&#65;&amp;</w:t></w:r><w:r><w:t>[Firma]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "\"A&amp;</w:t></w:r><w:r>" + p + "ACME</w:t></w:r></w:p>"},
+      {"nur Ansprechpartner, leer", "<w:p><w:r><w:t>[Ansprechpartner]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "</w:t></w:r></w:p>", true},
+      {"nur Leerraum als Wert, mit Tab und Bild",
+       "<w:p><w:r><w:tab/><w:t>[Leer]</w:t><w:drawing/></w:r></w:p>",
+       "<w:p><w:r><w:tab/>" + p + " \t\u00A0</w:t><w:drawing/></w:r></w:p>", true},
+      {"leerer Absatz ohne Platzhalter", "<w:p><w:r><w:t></w:t></w:r></w:p>", ""},
+      {"selbstschließendes Textelement mit Attribut bleibt stehen",
+       "<w:p><w:r><w:t xml:space=\"preserve\"/></w:r><w:r><w:t>[Firma]</w:t></w:r></w:p>",
+       "<w:p><w:r><w:t xml:space=\"preserve\"/></w:r><w:r>" + p + "ACME</w:t></w:r></w:p>"},
+      {"Markup im Textinhalt: Absatz bleibt", "<w:p><w:r><w:t>[Firma]<!-- x --></w:t></w:r></w:p>", ""},
+      {"ungültige Bytes und verbotene Zeichen werden U+FFFD",
+       "<w:p><w:r><w:t>\xC3[Steuer]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "\xEF\xBF\xBD" "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d\te\xEF\xBF\xBD" "</w:t></w:r></w:p>"},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    const fuellung r = fuelleAbsatz(fall.rein, f);
+    const bool geaendert = !fall.raus.empty();
+    EXPECT_EQ(r.text, geaendert ? fall.raus : fall.rein);
+    EXPECT_EQ(r.geaendert, geaendert);
+    EXPECT_EQ(r.leer, fall.leer);
+    EXPECT_TRUE(absatzTexte(teil(r.text)).has_value()) << r.text;
+  }
+}
+
+TEST(Vorlage, EscapeXML) {
+  EXPECT_EQ(escapeXML("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d\"e'f");
+  EXPECT_EQ(escapeXML("\t\n\r äöü€😀"), "\t\n\r äöü€😀");
+  EXPECT_EQ(escapeXML(std::string("x\0y\x1F\x7F", 5)), "x\xEF\xBF\xBDy\xEF\xBF\xBD\x7F");
+  EXPECT_EQ(escapeXML("\xEF\xBF\xBF\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// --- A whole part --------------------------------------------------------------
+
+TEST(Vorlage, FuelleXMLRandfaelle) {
+  struct Fall {
+    std::string name;
+    std::string rein;                       // body content
+    std::vector<std::string> sichtbar;      // paragraph texts afterwards
+  };
+  const felder f = {{"Firma", "ACME"}, {"Ansprechpartner", ""}, {"Name", "Erika"}};
+  const std::string kontakt = absatz("[Ansprechpartner]");
+  const std::string zelle = "<w:tc><w:tcPr><w:tcW w:w=\"1\"/></w:tcPr>";
+  const auto textfeld = [](std::string_view innen) {
+    return "<w:r><w:drawing><wps:txbx><w:txbxContent>" + std::string(innen) +
+           "</w:txbxContent></wps:txbx></w:drawing></w:r>";
+  };
+  const std::vector<Fall> faelle = {
+      {"Platzhalter über zwei Absätze ist keiner", absatz("x [Fir") + absatz("ma] y"), {"x [Fir", "ma] y"}},
+      {"leerer Absatz ohne Platzhalter bleibt, leer gewordener geht",
+       "<w:p/>" + absatz("") + kontakt + absatz("[Firma]"), {"", "", "ACME"}},
+      {"selbstschließender Absatz mit Attributen vor einem Platzhalter",
+       "<w:p w:rsidR=\"00A1\" w:rsidRDefault=\"00A1\"/>" + absatz("[Firma]"), {"", "ACME"}},
+      {"selbstschließender Absatz vor einem leer gewordenen",
+       "<w:p w:rsidR=\"00A1\"/>" + kontakt + absatz("[Firma]"), {"", "ACME"}},
+      {"Zellgrenze im Span: leere Zelle bleibt, einziger Absatz der Zelle bleibt geleert",
+       "<w:tbl><w:tr>" + zelle + "<w:p w:rsidR=\"1\"/></w:tc>" + zelle + kontakt + "</w:tc></w:tr></w:tbl>" +
+           absatz("[Firma]"),
+       {"", "", "ACME"}},
+      {"von zwei leer gewordenen Absätzen einer Zelle bleibt der letzte",
+       "<w:tbl><w:tr>" + zelle + kontakt + "<w:p><w:r><w:t>[Ansprechpartner] </w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:sectPr/>",
+       {" "}},
+      {"neben anderem Inhalt geht der leere Absatz der Zelle",
+       "<w:tbl><w:tr>" + zelle + kontakt + absatz("[Firma]") + "</w:tc></w:tr></w:tbl>", {"ACME"}},
+      {"neben einer Tabelle geht der leere Absatz der Zelle",
+       "<w:tbl><w:tr>" + zelle + "<w:tbl/>" + kontakt + "</w:tc></w:tr></w:tbl>", {}},
+      {"Textfeld: eigener Text und Absätze im Textfeld gefüllt, Leeres im Textfeld entfernt",
+       "<w:p><w:r><w:t>Von [Name]</w:t></w:r>" + textfeld(absatz("[Firma]") + kontakt + absatz("[Name]")) +
+           "<w:r><w:t xml:space=\"preserve\"> und [Firma]</w:t></w:r></w:p>",
+       {"Von Erika und ACME", "ACME", "Erika"}},
+      {"Textfeld mit nur einem leer gewordenen Absatz behält ihn",
+       "<w:p>" + textfeld(kontakt) + "</w:p>", {"", ""}},
+      {"Absatz mit Textfeld wird nicht entfernt",
+       "<w:p><w:r><w:t>[Ansprechpartner]</w:t></w:r>" + textfeld(absatz("[Firma]")) + "</w:p>", {"", "ACME"}},
+      {"Textfeld mit selbstschließendem Absatz",
+       "<w:p><w:r><w:t>[Firma]</w:t></w:r>" + textfeld("<w:p w:rsidR=\"1\"/>") + "</w:p>", {"ACME", ""}},
+      {"Textfeld im Textfeld",
+       "<w:p>" + textfeld("<w:p><w:r><w:t>a[Name]</w:t></w:r>" + textfeld(absatz("[Firma]")) + "</w:p>") + "</w:p>",
+       {"", "aErika", "ACME"}},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    const std::string raus = fuelleXML(teil(fall.rein), f);
+    EXPECT_EQ(texteVon(raus), fall.sichtbar) << raus;
+  }
+}
+
+TEST(Vorlage, FuelleXMLLaesstAllesAusserhalbDerAbsaetzeStehen) {
+  const std::string vorn = "<?xml version=\"1.0\"?>\n<w:hdr xmlns:w=\"urn:w\"><!-- <w:p> --><w:sdt><w:sdtContent>";
+  const std::string hinten = "</w:sdtContent></w:sdt></w:hdr>";
+  const std::string rein = vorn + absatz("[Firma] &amp; [Firma]") + hinten;
+  EXPECT_EQ(fuelleXML(rein, {{"Firma", "A"}}),
+            vorn + "<w:p><w:r><w:t xml:space=\"preserve\">A &amp; A</w:t></w:r></w:p>" + hinten);
+  // The header's only paragraph stays, emptied.
+  const std::string kopf = "<w:hdr xmlns:w=\"urn:w\">" + absatz("[Firma]") + "</w:hdr>";
+  EXPECT_EQ(texteVon(fuelleXML(kopf, {{"Firma", ""}})), std::vector<std::string>{""});
+  // Markup that does not nest is left alone rather than guessed at.
+  const std::string kaputt = "<w:body>" + absatz("[Firma]") + "</w:tc>";
+  EXPECT_EQ(fuelleXML(kaputt, {{"Firma", "A"}}), kaputt);
+}
+
+TEST(Vorlage, IstTextTeil) {
+  for (const char* name : {"word/document.xml", "word/header1.xml", "word/footer2.xml", "word/header"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(istTextTeil(name));
+  }
+  for (const char* name : {"word/footnotes.xml", "word/endnotes.xml", "word/_rels/header1.xml.rels",
+                           "Word/Document.xml", "word/document2.xml", "word/styles.xml", "/word/document.xml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(istTextTeil(name));
+  }
+}
+
+// --- Letters -------------------------------------------------------------------
+
+class Brief : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ordner_ = std::filesystem::temp_directory_path() /
+              ("vorlage_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(ordner_);
+    std::filesystem::create_directories(ordner_);
+  }
+  void TearDown() override { std::filesystem::remove_all(ordner_); }
+
+  std::string pfad(std::string_view name) const { return dateien::text(ordner_ / dateien::pfad(name)); }
+  static std::string vorlage(std::string_view name) {
+    return std::string(TESTDATEN) + "/vorlage/" + std::string(name);
+  }
+  std::vector<std::string> dateienImOrdner() const {
+    std::vector<std::string> namen;
+    for (const auto& e : std::filesystem::directory_iterator(ordner_))
+      namen.push_back(dateien::text(e.path().filename()));
+    std::sort(namen.begin(), namen.end());
+    return namen;
+  }
+
+  std::filesystem::path ordner_;
+};
+
+archiv::Leser oeffne(const std::string& pfad) {
+  auto bytes = dateien::liesGanz(pfad);
+  EXPECT_TRUE(bytes.has_value());
+  auto l = archiv::Leser::oeffne(bytes.value_or(""));
+  EXPECT_TRUE(l.has_value()) << (l ? "" : l.error().text);
+  return std::move(*l);
+}
+
+// The letter holds the template's entries in order with their headers, all
+// Deflate; unselected contents are byte-identical, selected ones well-formed.
+// Returns the letter's filled parts by name.
+std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad, const std::string& briefPfad) {
+  const archiv::Leser v = oeffne(vorlagePfad);
+  const archiv::Leser b = oeffne(briefPfad);
+  std::map<std::string, std::string> gefuellt;
+  EXPECT_EQ(b.eintraege().size(), v.eintraege().size());
+  for (std::size_t i = 0; i < std::min(v.eintraege().size(), b.eintraege().size()); ++i) {
+    const archiv::kopf& kv = v.eintraege()[i];
+    const archiv::kopf& kb = b.eintraege()[i];
+    SCOPED_TRACE(kv.name);
+    EXPECT_EQ(kb.name, kv.name);
+    EXPECT_EQ(kb.kommentar, kv.kommentar);
+    EXPECT_EQ(kb.utf8, kv.utf8);
+    EXPECT_EQ(kb.zeit, kv.zeit);
+    EXPECT_EQ(kb.system, kv.system);
+    EXPECT_EQ(kb.attribute, kv.attribute);
+    EXPECT_EQ(kb.zentral.size(), kv.zentral.size());
+    EXPECT_EQ(kb.methode, 8);
+    const auto inhaltV = v.lies(i);
+    const auto inhaltB = b.lies(i);
+    EXPECT_TRUE(inhaltV && inhaltB);
+    if (!inhaltV || !inhaltB) continue;
+    if (istTextTeil(kv.name)) {
+      EXPECT_TRUE(absatzTexte(*inhaltB).has_value()) << *inhaltB;
+      gefuellt[kv.name] = *inhaltB;
+    } else {
+      EXPECT_EQ(*inhaltB, *inhaltV);
+    }
+  }
+  return gefuellt;
+}
+
+TEST_F(Brief, LibreOfficeVorlageMitAllemDrum) {
+  const std::string ziel = pfad("Anschreiben Erika Mustermann – Beispiel (Buchhalter).docx");
+  ASSERT_TRUE(schreibeBrief(vorlage("brief.docx"), ziel, werte));
+  EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{dateien::letzterTeil(ziel)});
+
+  auto teile = pruefePaket(vorlage("brief.docx"), ziel);
+  EXPECT_EQ(texteVon(teile["word/header1.xml"]),
+            std::vector<std::string>{"Erika Mustermann · Ringweg 2 · 04109 Leipzig"});
+  EXPECT_EQ(texteVon(teile["word/footer1.xml"]),
+            std::vector<std::string>{"Telefon 0341 12345 – E-Mail erika@example.org"});
+  // Both renderings of the text box (drawing and VML fallback) are filled;
+  // the empty contact lines vanish except as the only paragraph of a cell.
+  const std::vector<std::string> box = {"Beispiel & Co. KG", "Hauptstraße 1", "01067 Dresden"};
+  std::vector<std::string> erwartet = {"Absender: Erika Mustermann"};
+  erwartet.insert(erwartet.end(), box.begin(), box.end());
+  erwartet.insert(erwartet.end(), box.begin(), box.end());
+  erwartet.insert(erwartet.end(), {"",
+                                   "Beispiel & Co. KG",
+                                   "Hauptstraße 1",
+                                   "01067 Dresden",
+                                   "Leipzig, den 16.12.2026",
+                                   "Bewerbung bei Beispiel & Co. KG als Buchhalter",
+                                   "Sehr geehrte Damen und Herren,",
+                                   "Hier steht, warum ich zu Beispiel & Co. KG passe.",
+                                   "",
+                                   "Beispiel & Co. KG",
+                                   "Mit freundlichen Grüßen & [Unbekannt] <Ende>",
+                                   "Erika Mustermann"});
+  EXPECT_EQ(texteVon(teile["word/document.xml"]), erwartet);
+  // The highlight stays on the filled run.
+  EXPECT_NE(teile["word/document.xml"].find(
+                "<w:shd w:fill=\"FFFF00\" w:val=\"clear\"/></w:rPr><w:t xml:space=\"preserve\">Hier steht"),
+            std::string::npos);
+}
+
+TEST_F(Brief, VorlageOhnePlatzhalterGibtGleicheInhalte) {
+  const std::string ziel = pfad("ohne.docx");
+  ASSERT_TRUE(schreibeBrief(vorlage("ohne_platzhalter.docx"), ziel, werte));
+  const archiv::Leser v = oeffne(vorlage("ohne_platzhalter.docx"));
+  const archiv::Leser b = oeffne(ziel);
+  ASSERT_EQ(b.eintraege().size(), v.eintraege().size());
+  for (std::size_t i = 0; i < v.eintraege().size(); ++i) {
+    SCOPED_TRACE(v.eintraege()[i].name);
+    EXPECT_EQ(b.lies(i).value(), v.lies(i).value());
+  }
+}
+
+TEST_F(Brief, KopfdatenUndAuswahlDerTeile) {
+  const std::string ziel = pfad("kopf.docx");
+  ASSERT_TRUE(schreibeBrief(vorlage("kopfdaten.docx"), ziel, werte));
+  auto teile = pruefePaket(vorlage("kopfdaten.docx"), ziel);
+  EXPECT_EQ(teile.size(), 7u);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(texteVon(teile["word/header" + std::to_string(i) + ".xml"]),
+              std::vector<std::string>{"Kopf " + std::to_string(i) + " Beispiel & Co. KG"});
+    EXPECT_EQ(texteVon(teile["word/footer" + std::to_string(i) + ".xml"]),
+              std::vector<std::string>{"Fuß " + std::to_string(i) + " Beispiel & Co. KG"});
+  }
+  EXPECT_EQ(texteVon(teile["word/document.xml"]), std::vector<std::string>{"Beispiel & Co. KG in Dresden"});
+
+  const archiv::Leser b = oeffne(ziel);
+  const archiv::kopf& dokument = b.eintraege()[1];
+  EXPECT_EQ(dokument.kommentar, "Hauptteil");
+  ASSERT_EQ(dokument.zentral.size(), 2u);
+  EXPECT_EQ(dokument.zentral[1].id, 0xCAFE);
+  EXPECT_EQ(dokument.zentral[1].daten, "abc");
+  // The archive comment is not carried over.
+  const std::string bytes = dateien::liesGanz(ziel).value();
+  EXPECT_EQ(bytes.find("Archivkommentar"), std::string::npos);
+}
+
+TEST_F(Brief, FehlerDerVorlage) {
+  struct Fall {
+    std::string vorlage;
+    std::string meldung;
+  };
+  const std::string fehlt = vorlage("fehlt.docx");
+  const std::vector<Fall> faelle = {
+      {vorlage("alt.docx"), "die Vorlage \"" + vorlage("alt.docx") + "\" lässt sich nicht öffnen: Not a zip archive"},
+      {fehlt, "die Vorlage \"" + fehlt + "\" lässt sich nicht öffnen: open " + fehlt + ": No such file or directory"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.vorlage);
+    const auto r = schreibeBrief(f.vorlage, pfad("brief.docx"), werte);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, f.meldung);
+    EXPECT_TRUE(dateienImOrdner().empty());
+  }
+}
+
+TEST_F(Brief, DefekterEintragLoeschtNurDieTemporaereDatei) {
+  ASSERT_TRUE(schreibeBrief(vorlage("brief.docx"), pfad("erster.docx"), werte));
+  // A leftover temporary file of the failing letter is emptied and then deleted.
+  ASSERT_TRUE(dateien::Datei::erzeuge(pfad("zweiter.docx.tmp")).value().schreibe("alt"));
+  const auto r = schreibeBrief(vorlage("kaputt.docx"), pfad("zweiter.docx"), werte);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, "read word/media/bild.bin: CRC error");
+  EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"erster.docx"});
+}
+
+TEST_F(Brief, UebrigeTemporaereDateiWirdUeberschrieben) {
+  ASSERT_TRUE(dateien::Datei::erzeuge(pfad("b.docx.tmp")).value().schreibe(std::string(100000, 'x')));
+  ASSERT_TRUE(schreibeBrief(vorlage("ohne_platzhalter.docx"), pfad("b.docx"), werte));
+  EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"b.docx"});
+  EXPECT_EQ(oeffne(pfad("b.docx")).eintraege().size(), oeffne(vorlage("ohne_platzhalter.docx")).eintraege().size());
+}
+
+TEST_F(Brief, FehlerBeimAnlegenUndUmbenennen) {
+  // The temporary file cannot be created in a missing folder.
+  const std::string ziel = pfad("fehlt/brief.docx");
+  auto r = schreibeBrief(vorlage("brief.docx"), ziel, werte);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, "open " + ziel + ".tmp: No such file or directory");
+  // A folder in the letter's place makes the rename fail; the complete
+  // temporary file stays.
+  std::filesystem::create_directories(ordner_ / "ordner.docx" / "drin");
+  r = schreibeBrief(vorlage("brief.docx"), pfad("ordner.docx"), werte);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(dateienImOrdner(), (std::vector<std::string>{"ordner.docx", "ordner.docx.tmp"}));
+  EXPECT_EQ(oeffne(pfad("ordner.docx.tmp")).eintraege().size(), oeffne(vorlage("brief.docx")).eintraege().size());
+}
+
+// LibreOffice opens the letter and finds the values in it. Skipped where
+// LibreOffice is not installed.
+TEST_F(Brief, LibreOfficeLiestDenBrief) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice fehlt";
+  ASSERT_TRUE(schreibeBrief(vorlage("brief.docx"), pfad("brief.docx"), werte));
+  const std::string befehl = "cd '" + dateien::text(ordner_) +
+                             "' && timeout 60 soffice --headless -env:UserInstallation=file://" +
+                             dateien::text(ordner_) + "/profil --convert-to 'txt:Text (encoded):UTF8' brief.docx >/dev/null 2>&1";
+  ASSERT_EQ(std::system(befehl.c_str()), 0);
+  const std::string text = dateien::liesGanz(pfad("brief.txt")).value();
+  for (const char* wert : {"Bewerbung bei Beispiel & Co. KG als Buchhalter", "Leipzig, den 16.12.2026",
+                           "Hauptstraße 1", "01067 Dresden", "Sehr geehrte Damen und Herren,"}) {
+    SCOPED_TRACE(wert);
+    EXPECT_NE(text.find(wert), std::string::npos) << text;
+  }
+  EXPECT_EQ(text.find("[Firma]"), std::string::npos);
+}
+
+}  // namespace
