@@ -22,7 +22,7 @@ jobs=${ANSCHREIBMEISTER_JOBS:-2}
 bibliotheken="re2 libzip expat utf8proc googletest"
 
 pakete="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 cmake ninja-build
-pkg-config file dpkg-dev xz-utils perl python3 python3-six unicode-data"
+pkg-config file dpkg-dev xz-utils perl python3 python3-six unicode-data tmux"
 
 installiere() {
   local fehlend="" p

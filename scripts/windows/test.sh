@@ -1,0 +1,226 @@
+#!/bin/bash
+# The Windows program and its tests, from one command:
+#   1. the cross toolchain, Wine and the static libraries, then
+#      Anschreibmeister.exe and the unit tests built with mingw-w64 into
+#      build/windows (bauen.sh);
+#   2. the .exe checked to be one self-contained 64-bit Windows program;
+#   3. the unit tests run under Wine;
+#   4. Anschreibmeister.exe run under Wine on the sample inputs and a few
+#      end-to-end cases, each compared with the Linux build of the same tree
+#      (build/windows-vergleich): same console text and exit code, same letter
+#      file names, the same bytes in every entry of every letter.
+# The output ends with "windows: N passed, N failed"; the exit code is 0 only
+# when nothing failed. ANSCHREIBMEISTER_MINGW_CACHE names the library cache.
+set -euo pipefail
+
+hier=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$hier"
+cache=${ANSCHREIBMEISTER_MINGW_CACHE:-/var/cache/anschreibmeister-mingw}
+export ANSCHREIBMEISTER_MINGW_PREFIX=$cache/prefix
+bau=$hier/build/windows
+vergleich=$hier/build/windows-vergleich
+
+bestanden=0
+gescheitert=0
+ok() { bestanden=$((bestanden + 1)); echo "ok:     $1"; }
+fehlt() { gescheitert=$((gescheitert + 1)); echo "FEHLER: $1"; }
+
+zeit() { echo "== $1 ($((SECONDS - start)) s)"; }
+start=$SECONDS
+
+sh scripts/install-deps.sh
+bash scripts/windows/bauen.sh all
+zeit "Bibliotheken und Windows-Bau"
+mkdir -p "$vergleich"
+nice cmake -S . -B "$vergleich" -G Ninja -DCMAKE_BUILD_TYPE=Release -DANSCHREIBMEISTER_TESTS=OFF \
+  > "$vergleich/bau.log" 2>&1 &&
+  nice cmake --build "$vergleich" --target anschreibmeister >> "$vergleich/bau.log" 2>&1 ||
+  { grep -E -B2 -A8 'error|FAILED' "$vergleich/bau.log" | head -150; exit 1; }
+zeit "Linux-Bau zum Vergleich"
+
+exe=$bau/Anschreibmeister.exe
+linux=$vergleich/Anschreibmeister
+
+# --- The .exe itself ----------------------------------------------------------
+art=$(file -b "$exe")
+echo "file: $art"
+case $art in
+  "PE32+ executable (console) x86-64"*) ok "PE32+-Konsolenprogramm" ;;
+  *) fehlt "kein PE32+-Konsolenprogramm: $art" ;;
+esac
+
+# Only DLLs that every Windows has; nothing that would have to lie beside the .exe.
+systemDlls=" kernel32.dll msvcrt.dll advapi32.dll user32.dll shell32.dll ole32.dll ws2_32.dll bcrypt.dll "
+dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ { print $3 }')
+echo "DLLs: $(echo $dlls)"
+fremd=""
+for d in $dlls; do
+  [[ $systemDlls == *" ${d,,} "* ]] || fremd="$fremd $d"
+done
+if [ -z "$fremd" ]; then ok "nur Windows-System-DLLs"; else fehlt "DLLs, die Windows nicht hat:$fremd"; fi
+
+# --- Wine -------------------------------------------------------------------------
+# A prefix of this clone's own; a persistent server for the whole run, so that
+# each process starts in a fraction of a second.
+export WINEPREFIX=$bau/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
+wine cmd /c exit > /dev/null 2>&1 || true
+zeit "Wine bereit"
+
+# --- Unit tests -----------------------------------------------------------------
+if (cd "$bau" && wine ./anschreibmeister_tests.exe > "$bau/einheiten.log" 2>&1); then
+  ok "Unit-Tests unter Wine: $(grep -E '^\[  PASSED  \]' "$bau/einheiten.log")"
+else
+  grep -E '^\[  FAILED  \]|^\[  PASSED  \]|Failure|error' "$bau/einheiten.log" | head -60 || true
+  fehlt "Unit-Tests unter Wine (Protokoll: $bau/einheiten.log)"
+fi
+zeit "Unit-Tests"
+
+# --- End-to-end: Windows against Linux ---------------------------------------
+arbeit=$(mktemp -d)
+trap 'rm -rf "$arbeit"; WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
+leer=$arbeit/leer
+: > "$leer"
+anderswo=$arbeit/anderswo
+mkdir -p "$anderswo"
+
+# Stand-ins for the file managers, each recording its arguments beside itself.
+attrappen=$arbeit/attrappen
+mkdir -p "$attrappen/linux" "$attrappen/windows"
+x86_64-w64-mingw32-g++-posix -std=c++23 -O2 -static -municode -o "$attrappen/windows/explorer.exe" \
+  scripts/windows/explorer_attrappe.cpp
+cat > "$attrappen/linux/xdg-open" <<'EOF'
+#!/bin/sh
+{ echo "aufruf $#"; for a in "$@"; do echo "$a"; done; } >> "$(dirname "$0")/aufrufe.txt"
+EOF
+chmod +x "$attrappen/linux/xdg-open"
+export WINEPATH
+WINEPATH=$(winepath -w "$attrappen/windows")
+
+# fall NAME ORDNERNAME: a folder for each build holding its program; the
+# caller then puts the inputs there with "eingaben".
+fall() {
+  name=$1
+  lordner=$arbeit/$name/linux/$2
+  wordner=$arbeit/$name/windows/$2
+  mkdir -p "$lordner" "$wordner"
+  cp "$linux" "$lordner/Anschreibmeister"
+  cp "$exe" "$wordner/Anschreibmeister.exe"
+}
+eingaben() { cp "$@" "$lordner/"; cp "$@" "$wordner/"; }
+
+# Runs both programs from another working directory with standard input at
+# its end, and compares what they print, their exit codes, the letters and
+# the calls of the file manager.
+vergleiche() {
+  rm -f "$attrappen"/*/aufrufe.txt
+  local lcode=0 wcode=0
+  (cd "$anderswo" && PATH="$attrappen/linux:/usr/bin:/bin" "$lordner/Anschreibmeister" \
+    < "$leer" > "$arbeit/$name.linux.txt" 2>&1) || lcode=$?
+  (cd "$anderswo" && wine "$wordner/Anschreibmeister.exe" \
+    < "$leer" > "$arbeit/$name.windows.roh" 2>&1) || wcode=$?
+  # Line ends may be CRLF on Windows; the text must be the same.
+  sed 's/\r$//' "$arbeit/$name.windows.roh" > "$arbeit/$name.windows.txt"
+  if cmp -s "$arbeit/$name.linux.txt" "$arbeit/$name.windows.txt"; then
+    ok "$name: gleiche Ausgabe"
+  else
+    fehlt "$name: Ausgabe weicht ab"
+    diff "$arbeit/$name.linux.txt" "$arbeit/$name.windows.txt" | head -20 || true
+  fi
+  if [ "$lcode" = "$wcode" ]; then ok "$name: Exit-Code $wcode"; else fehlt "$name: Exit-Code Linux $lcode, Windows $wcode"; fi
+
+  if python3 - "$lordner/Bewerbungen" "$wordner/Bewerbungen" <<'EOF'; then ok "$name: gleiche Briefe"; else fehlt "$name: Briefe weichen ab"; fi
+import os, sys, zipfile
+a, b = sys.argv[1], sys.argv[2]
+na = sorted(os.listdir(a)) if os.path.isdir(a) else None
+nb = sorted(os.listdir(b)) if os.path.isdir(b) else None
+if na != nb:
+    sys.exit(f"  Dateien: Linux {na}, Windows {nb}")
+for n in na or []:
+    with zipfile.ZipFile(os.path.join(a, n)) as za, zipfile.ZipFile(os.path.join(b, n)) as zb:
+        if za.namelist() != zb.namelist():
+            sys.exit(f"  {n}: andere Einträge")
+        for e in za.namelist():
+            if za.read(e) != zb.read(e):
+                sys.exit(f"  {n}: Eintrag {e} weicht ab")
+print(f"  {len(na or [])} Briefe verglichen")
+EOF
+
+  local lauf waufruf=""
+  lauf=$(cat "$attrappen/linux/aufrufe.txt" 2>/dev/null || true)
+  waufruf=$(cat "$attrappen/windows/aufrufe.txt" 2>/dev/null || true)
+  if [ -z "$lauf" ]; then
+    if [ -z "$waufruf" ]; then ok "$name: kein Explorer"; else fehlt "$name: Explorer gestartet: $waufruf"; fi
+  else
+    local erwartet
+    erwartet=$(printf 'aufruf 1\n%s' "$(winepath -w "$wordner/Bewerbungen")")
+    if [ "$waufruf" = "$erwartet" ]; then ok "$name: Explorer mit dem Ausgabeordner"
+    else fehlt "$name: Explorer-Aufruf »$waufruf«, erwartet »$erwartet«"; fi
+  fi
+}
+
+b=beispiel
+fall beispiel Anschreibmeister
+eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+vergleiche
+
+name=wiederholung  # the same folders again: every letter is there already
+vergleiche
+
+fall umlaute "Bewerbung 2026 – Jörg Müller"
+eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+vergleiche
+
+fall ohne_eingaben Leer
+vergleiche
+
+fall ohne_vorlage NurMappe
+eingaben $b/Bewerbungsliste.xlsx
+vergleiche
+
+fall keine_mappe KeineMappe
+echo "kein ZIP" > "$arbeit/Bewerbungsliste.xlsx"
+eingaben "$arbeit/Bewerbungsliste.xlsx" $b/Anschreiben_Vorlage.docx
+vergleiche
+
+# A real console: tmux gives Wine a terminal. Under Wine, bytes written to a
+# console come out garbled even with the UTF-8 code page; the program must
+# show the umlauts, the en dash and the German quotes right, and Enter must
+# end its wait. The screen has to show what the Linux build printed on the
+# same inputs (the first case).
+fall konsole Konsole
+eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+sitzung=(tmux -L "anschreibmeister-$$")
+"${sitzung[@]}" new-session -d -x 200 -y 50 \
+  "cd '$anderswo' && WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEPATH='$WINEPATH' wine '$wordner/Anschreibmeister.exe'; echo EXIT=\$?; sleep 60"
+bildschirm() { "${sitzung[@]}" capture-pane -p -t 0 | sed 's/ *$//'; }
+warte() {
+  local i
+  for i in $(seq 1 100); do
+    bildschirm | grep -q "$1" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+if warte 'schließen\.$'; then
+  bildschirm | head -n "$(wc -l < "$arbeit/beispiel.linux.txt" | awk '{ print $1 + 1 }')" > "$arbeit/konsole.txt"
+  if diff <(cat "$arbeit/beispiel.linux.txt"; echo) "$arbeit/konsole.txt" > "$arbeit/konsole.diff"; then
+    ok "konsole: gleicher Text im Konsolenfenster"
+  else
+    fehlt "konsole: Text im Konsolenfenster weicht ab"
+    head -20 "$arbeit/konsole.diff"
+  fi
+  "${sitzung[@]}" send-keys -t 0 Enter
+  if warte '^EXIT=0$'; then ok "konsole: Enter beendet mit Exit-Code 0"; else fehlt "konsole: kein Ende nach Enter"; bildschirm | tail -5; fi
+else
+  fehlt "konsole: keine Aufforderung zu sehen"
+  bildschirm | head -20
+fi
+"${sitzung[@]}" kill-server 2>/dev/null || true
+zeit "Ende-zu-Ende"
+
+echo "windows: $bestanden passed, $gescheitert failed"
+[ "$gescheitert" -eq 0 ]
