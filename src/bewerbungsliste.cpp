@@ -1,0 +1,154 @@
+#include "bewerbungsliste.h"
+
+#include <array>
+#include <utility>
+
+#include "text.h"
+
+namespace {
+
+constexpr std::string_view mappenName = "Bewerbungsliste.xlsx";
+
+struct pflichtangabe {
+  std::string_view beschriftung;  // the label in column A
+  std::string_view schluessel;    // the key in meineDaten
+};
+
+constexpr std::array<pflichtangabe, 5> pflichtangaben = {{
+    {"Vorname und Nachname", "Mein Name"},
+    {"Straße und Hausnummer", "Meine Straße"},
+    {"PLZ und Wohnort", "Meine PLZ und Ort"},
+    {"Telefon", "Mein Telefon"},
+    {"E-Mail", "Meine E-Mail"},
+}};
+
+constexpr std::array<std::string_view, 5> pflichtspalten = {"Firma", "Strasse", "PLZ", "Ort",
+                                                            "Stelle"};
+
+std::unexpected<Fehler> blattFehlt(std::string_view blatt) {
+  return fehler("in " + std::string(mappenName) + " fehlt das Blatt " + text::zitiert(blatt));
+}
+
+bool nurZiffern(std::string_view s) {
+  for (std::size_t pos = 0; pos < s.size();) {
+    const text::Zeichen z = text::dekodiere(s, pos);
+    if (!text::istZiffer(z.wert)) return false;
+    pos += z.laenge;
+  }
+  return true;
+}
+
+using spalten = std::map<std::string, std::size_t, std::less<>>;
+
+spalten spaltenAus(const std::vector<std::string>& kopf) {
+  spalten aus;
+  for (std::size_t i = 0; i < kopf.size(); ++i) aus[std::string(text::trimme(kopf[i]))] = i;
+  return aus;
+}
+
+// The trimmed text of the cell under the column named kopf; empty where the
+// column or the cell is missing.
+std::string zelle(const std::vector<std::string>& reihe, const spalten& s, std::string_view kopf) {
+  const auto it = s.find(kopf);
+  if (it == s.end() || it->second >= reihe.size()) return {};
+  return std::string(text::trimme(reihe[it->second]));
+}
+
+}  // namespace
+
+Ergebnis<meineDaten> leseMeineDaten(const mappe::Mappe& m) {
+  constexpr std::string_view blatt = "Meine Daten";
+  const auto reihen = m.zeilen(blatt);
+  if (!reihen) return blattFehlt(blatt);
+
+  std::map<std::string, std::string, std::less<>> werte;
+  for (const auto& reihe : *reihen) {
+    if (reihe.size() < 2) continue;
+    werte[std::string(text::trimme(reihe[0]))] = std::string(text::trimme(reihe[1]));
+  }
+
+  meineDaten daten;
+  std::string fehlend;
+  for (const pflichtangabe& p : pflichtangaben) {
+    const auto it = werte.find(p.beschriftung);
+    const std::string wert = it == werte.end() ? std::string() : it->second;
+    if (wert.empty()) {
+      if (!fehlend.empty()) fehlend += ", ";
+      fehlend += p.beschriftung;
+    }
+    daten.emplace(p.schluessel, wert);
+  }
+  if (!fehlend.empty()) {
+    return fehler("bitte füllen Sie zuerst das Blatt " + text::zitiert(blatt) +
+                  " aus. Es fehlt: " + fehlend +
+                  ".\nSpeichern Sie Excel danach und starten Sie das Programm noch einmal.");
+  }
+  return daten;
+}
+
+std::string wohnort(std::string_view plzUndOrt) {
+  const auto w = text::woerter(plzUndOrt);
+  if (w.size() < 2 || !nurZiffern(w[0])) return std::string(plzUndOrt);
+  std::string ort;
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    if (i > 1) ort += ' ';
+    ort += w[i];
+  }
+  return ort;
+}
+
+Ergebnis<std::vector<zeile>> leseBewerbungen(const mappe::Mappe& m) {
+  constexpr std::string_view blatt = "Bewerbungen";
+  const auto reihen = m.zeilen(blatt);
+  if (!reihen) return blattFehlt(blatt);
+  if (reihen->empty()) return fehler("das Blatt „Bewerbungen“ ist leer");
+
+  const spalten s = spaltenAus(reihen->front());
+  for (const std::string_view kopf : pflichtspalten) {
+    if (!s.contains(kopf)) {
+      return fehler("im Blatt „Bewerbungen“ fehlt die Spalte " + text::zitiert(kopf) +
+                    " in Zeile 1");
+    }
+  }
+
+  std::vector<zeile> liste;
+  for (std::size_t i = 1; i < reihen->size(); ++i) {
+    const auto& reihe = (*reihen)[i];
+    zeile z{
+        .firma = zelle(reihe, s, "Firma"),
+        .anrede = zelle(reihe, s, "Anrede"),
+        .vorname = zelle(reihe, s, "Vorname"),
+        .nachname = zelle(reihe, s, "Nachname"),
+        .strasse = zelle(reihe, s, "Strasse"),
+        .plz = plz(zelle(reihe, s, "PLZ")),
+        .ort = zelle(reihe, s, "Ort"),
+        .stelle = zelle(reihe, s, "Stelle"),
+        .status = zelle(reihe, s, "Status"),
+    };
+    if (!z.firma.empty()) liste.push_back(std::move(z));
+  }
+  return liste;
+}
+
+std::string plz(std::string_view s) {
+  if (s.size() == 4 && nurZiffern(s)) return "0" + std::string(s);
+  return std::string(s);
+}
+
+bool offen(const zeile& z) {
+  const std::string status = text::klein(text::trimme(z.status));
+  return status.empty() || status == "offen";
+}
+
+std::string ansprechpartner(const zeile& z) {
+  return text::einfacheLeerzeichen(z.anrede + " " + z.vorname + " " + z.nachname);
+}
+
+std::string briefanrede(const zeile& z) {
+  const std::string anrede = text::klein(z.anrede);
+  if (!z.nachname.empty()) {
+    if (anrede == "frau") return "Sehr geehrte Frau " + z.nachname;
+    if (anrede == "herr") return "Sehr geehrter Herr " + z.nachname;
+  }
+  return "Sehr geehrte Damen und Herren";
+}

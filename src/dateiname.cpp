@@ -1,0 +1,29 @@
+#include "dateiname.h"
+
+#include "text.h"
+
+const RE2 ungueltigeZeichen(R"([<>:"/\\|?*\x00-\x1f])", RE2::Quiet);
+
+namespace {
+
+constexpr std::size_t hoechstlaenge = 120;  // code points before ".docx"
+
+// The first n code points of s (an invalid byte counts as one).
+std::string_view anfang(std::string_view s, std::size_t n) {
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < n && pos < s.size(); ++i) pos += text::dekodiere(s, pos).laenge;
+  return s.substr(0, pos);
+}
+
+}  // namespace
+
+std::string dateiname(std::string_view name, const zeile& z) {
+  std::string roh = "Anschreiben " + std::string(name) + " – " + z.firma;
+  if (!z.stelle.empty()) roh += " (" + z.stelle + ")";
+  RE2::GlobalReplace(&roh, ungueltigeZeichen, "");
+
+  const std::string einfach = text::einfacheLeerzeichen(roh);
+  std::string_view kurz = anfang(einfach, hoechstlaenge);
+  while (!kurz.empty() && (kurz.back() == '.' || kurz.back() == ' ')) kurz.remove_suffix(1);
+  return std::string(kurz) + ".docx";
+}

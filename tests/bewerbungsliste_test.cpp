@@ -1,0 +1,221 @@
+#include "bewerbungsliste.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testmappe.h"
+
+namespace {
+
+using mappe::Zeilen;
+
+mappe::Mappe mappeMit(const std::vector<std::pair<std::string, Zeilen>>& blaetter) {
+  auto m = mappe::Mappe::ausBytes(testmappe(blaetter));
+  EXPECT_TRUE(m.has_value()) << m.error().text;
+  return std::move(*m);
+}
+
+const Zeilen vollstaendig = {
+    {"Vorname und Nachname", "Anna Beispiel"},
+    {"Straße und Hausnummer", "Hauptstraße 1"},
+    {"PLZ und Wohnort", "01067 Dresden"},
+    {"Telefon", "0351 123456"},
+    {"E-Mail", "anna@example.org"},
+};
+
+const std::string fehlenText =
+    "bitte füllen Sie zuerst das Blatt \"Meine Daten\" aus. Es fehlt: %.\n"
+    "Speichern Sie Excel danach und starten Sie das Programm noch einmal.";
+
+std::string fehlt(const std::string& liste) {
+  std::string s = fehlenText;
+  return s.replace(s.find('%'), 1, liste);
+}
+
+TEST(MeineDaten, VollstaendigesBlatt) {
+  Zeilen blatt = {{"Notizen"}, {" Vorname und Nachname\u00A0", "\u00A0Anna  Beispiel "}};
+  blatt.insert(blatt.end(), vollstaendig.begin() + 1, vollstaendig.end());
+  blatt.push_back({"Geburtstag", "1.1.1990", "egal"});
+  const auto daten = leseMeineDaten(mappeMit({{"Meine Daten", blatt}}));
+  ASSERT_TRUE(daten.has_value()) << daten.error().text;
+  const meineDaten erwartet = {{"Mein Name", "Anna  Beispiel"},
+                               {"Meine Straße", "Hauptstraße 1"},
+                               {"Meine PLZ und Ort", "01067 Dresden"},
+                               {"Mein Telefon", "0351 123456"},
+                               {"Meine E-Mail", "anna@example.org"}};
+  EXPECT_EQ(*daten, erwartet);
+}
+
+TEST(MeineDaten, FehlendeAngabenInTabellenreihenfolge) {
+  struct Fall {
+    std::string name;
+    Zeilen blatt;
+    std::string fehlend;
+  };
+  const std::string alle =
+      "Vorname und Nachname, Straße und Hausnummer, PLZ und Wohnort, Telefon, E-Mail";
+  const std::vector<Fall> faelle = {
+      {"leeres Blatt", {}, alle},
+      {"umgekehrte Reihenfolge, zwei fehlen",
+       {{"E-Mail", ""}, {"PLZ und Wohnort", "01067 Dresden"}, {"Straße und Hausnummer", "x"},
+        {"Vorname und Nachname", "Anna"}},
+       "Telefon, E-Mail"},
+      {"Wert nur Leerraum oder in Spalte C",
+       {{"Vorname und Nachname", " \u00A0"}, {"Straße und Hausnummer", "", "Hauptstraße 1"},
+        {"PLZ und Wohnort", "1"}, {"Telefon", "2"}, {"E-Mail", "3"}},
+       "Vorname und Nachname, Straße und Hausnummer"},
+      {"andere Schreibweise der Beschriftung",
+       {{"vorname und nachname", "Anna"}, {"Strasse und Hausnummer", "x"}, {"PLZ und Wohnort", "1"},
+        {"Telefon", "2"}, {"E-Mail", "3"}},
+       "Vorname und Nachname, Straße und Hausnummer"},
+      {"untere Reihe gewinnt, auch mit leerem Wert",
+       {{"Vorname und Nachname", "Anna"}, {"Straße und Hausnummer", "x"}, {"PLZ und Wohnort", "1"},
+        {"Telefon", "2"}, {"E-Mail", "3"}, {"Telefon", "  "}},
+       "Telefon"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const auto daten = leseMeineDaten(mappeMit({{"Meine Daten", f.blatt}, {"Bewerbungen", {}}}));
+    ASSERT_FALSE(daten.has_value());
+    EXPECT_EQ(daten.error().text, fehlt(f.fehlend));
+  }
+}
+
+TEST(MeineDaten, BlattNameOhneRuecksichtAufGrossschreibung) {
+  EXPECT_TRUE(leseMeineDaten(mappeMit({{"MEINE DATEN", vollstaendig}})).has_value());
+  for (const std::string name : {"Meine Daten ", "Daten"}) {
+    SCOPED_TRACE(name);
+    const auto daten = leseMeineDaten(mappeMit({{name, vollstaendig}}));
+    ASSERT_FALSE(daten.has_value());
+    EXPECT_EQ(daten.error().text, "in Bewerbungsliste.xlsx fehlt das Blatt \"Meine Daten\"");
+  }
+}
+
+TEST(MeineDaten, Wohnort) {
+  const std::vector<std::pair<std::string, std::string>> faelle = {
+      {"01067 Dresden", "Dresden"},
+      {"60311  Frankfurt \t am Main", "Frankfurt am Main"},
+      {"Dresden", "Dresden"},
+      {" 01067 ", " 01067 "},
+      {"D-01067 Dresden", "D-01067 Dresden"},
+      {"0106a Dresden", "0106a Dresden"},
+      {"\u0661\u0662 Kairo", "Kairo"},  // Arabic-Indic digits are digits
+      {"\xFF Ort", "\xFF Ort"},         // an invalid byte is no digit
+  };
+  for (const auto& [ein, aus] : faelle) {
+    SCOPED_TRACE(ein);
+    EXPECT_EQ(wohnort(ein), aus);
+  }
+}
+
+const Zeilen kopf = {{"Firma", "Anrede", "Vorname", "Nachname", "Strasse", "PLZ", "Ort", "Stelle",
+                      "Status"}};
+
+TEST(Bewerbungen, LiestZeilenNachSpaltennamen) {
+  const Zeilen blatt = {
+      {"Stelle", "Notiz", " PLZ ", "Ort", "Strasse", "Nachname", "Firma\u00A0", "PLZ"},
+      {" Buchhalter ", "egal", "99999", "Dresden", "Weg 1", "Müller", "Muster & Co.", "1067"},
+      {},
+      {"Koch", "", "", "", "", "", "\u00A0 "},                       // no company: left out
+      {"", "", "", "", "", "", "Zweite GmbH"},                        // ends at Firma
+      {"Leer", "", "", "", "", "", "Dritte AG", " 123 "},
+  };
+  const auto liste = leseBewerbungen(mappeMit({{"Meine Daten", {}}, {"bewerbungen", blatt}}));
+  ASSERT_TRUE(liste.has_value()) << liste.error().text;
+  const std::vector<zeile> erwartet = {
+      {.firma = "Muster & Co.", .nachname = "Müller", .strasse = "Weg 1", .plz = "01067",
+       .ort = "Dresden", .stelle = "Buchhalter"},
+      {.firma = "Zweite GmbH"},
+      {.firma = "Dritte AG", .plz = "123", .stelle = "Leer"},
+  };
+  EXPECT_EQ(*liste, erwartet);
+}
+
+TEST(Bewerbungen, Fehler) {
+  struct Fall {
+    std::string name;
+    std::vector<std::pair<std::string, Zeilen>> blaetter;
+    std::string erwartet;
+  };
+  const auto spalte = [](const std::string& s) {
+    return "im Blatt „Bewerbungen“ fehlt die Spalte \"" + s + "\" in Zeile 1";
+  };
+  const std::vector<Fall> faelle = {
+      {"kein Blatt", {{"Meine Daten", {}}},
+       "in Bewerbungsliste.xlsx fehlt das Blatt \"Bewerbungen\""},
+      {"leeres Blatt", {{"Bewerbungen", {}}}, "das Blatt „Bewerbungen“ ist leer"},
+      {"Kopf erst in Zeile 2", {{"Bewerbungen", {{}, kopf[0]}}}, spalte("Firma")},
+      {"ohne Stelle", {{"Bewerbungen", {{"Firma", "Strasse", "PLZ", "Ort"}}}}, spalte("Stelle")},
+      {"ohne Strasse und Ort", {{"Bewerbungen", {{"Firma", "PLZ", "Stelle"}}}}, spalte("Strasse")},
+      {"falsche Schreibweise", {{"Bewerbungen", {{"firma", "Straße", "PLZ", "Ort", "Stelle"}}}},
+       spalte("Firma")},
+      {"Straße statt Strasse", {{"Bewerbungen", {{"Firma", "Straße", "PLZ", "Ort", "Stelle"}}}},
+       spalte("Strasse")},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const auto liste = leseBewerbungen(mappeMit(f.blaetter));
+    ASSERT_FALSE(liste.has_value());
+    EXPECT_EQ(liste.error().text, f.erwartet);
+  }
+}
+
+TEST(Bewerbungen, NurKopfGibtLeereListe) {
+  const auto liste = leseBewerbungen(mappeMit({{"Bewerbungen", kopf}}));
+  ASSERT_TRUE(liste.has_value());
+  EXPECT_TRUE(liste->empty());
+}
+
+TEST(Bewerbungen, Postleitzahl) {
+  const std::vector<std::pair<std::string, std::string>> faelle = {
+      {"1067", "01067"},     {"01067", "01067"},       {"123", "123"},
+      {"106a", "106a"},      {"", ""},                 {"\u0661\u0662", "0\u0661\u0662"},
+      {"\u0661\u0662\u0663\u0664", "\u0661\u0662\u0663\u0664"},
+      {"\uFF11\uFF12\uFF13\uFF14", "\uFF11\uFF12\uFF13\uFF14"},
+      {"12\xFF" "3", "12\xFF" "3"},
+  };
+  for (const auto& [ein, aus] : faelle) {
+    SCOPED_TRACE(ein);
+    EXPECT_EQ(plz(ein), aus);
+  }
+}
+
+TEST(Regeln, Offen) {
+  const std::vector<std::pair<std::string, bool>> faelle = {
+      {"", true},          {"offen", true},      {"Offen", true},    {"OFFEN", true},
+      {" offen\u00A0", true}, {"offen.", false}, {"noch offen", false}, {"01.02.2026", false},
+  };
+  for (const auto& [status, erwartet] : faelle) {
+    SCOPED_TRACE(status);
+    EXPECT_EQ(offen(zeile{.status = status}), erwartet);
+  }
+}
+
+TEST(Regeln, AnsprechpartnerUndBriefanrede) {
+  struct Fall {
+    std::string anrede, vorname, nachname, ansprechpartner, briefanrede;
+  };
+  const std::string neutral = "Sehr geehrte Damen und Herren";
+  const std::vector<Fall> faelle = {
+      {"Frau", "Erika", "Schmidt", "Frau Erika Schmidt", "Sehr geehrte Frau Schmidt"},
+      {"FRAU", "", "Müller", "FRAU Müller", "Sehr geehrte Frau Müller"},
+      {"herr", "", "von  Bülow", "herr von Bülow", "Sehr geehrter Herr von  Bülow"},
+      {"Herr", "Max", "", "Herr Max", neutral},
+      {"Herr", "", "", "Herr", neutral},
+      {"Hr.", "", "Meier", "Hr. Meier", neutral},
+      {"Frau Dr.", "", "Meier", "Frau Dr. Meier", neutral},
+      {"Divers", "Kim", "Meier", "Divers Kim Meier", neutral},
+      {"", "", "", "", neutral},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.anrede + "|" + f.vorname + "|" + f.nachname);
+    const zeile z{.anrede = f.anrede, .vorname = f.vorname, .nachname = f.nachname};
+    EXPECT_EQ(ansprechpartner(z), f.ansprechpartner);
+    EXPECT_EQ(briefanrede(z), f.briefanrede);
+  }
+}
+
+}  // namespace
