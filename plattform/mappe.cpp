@@ -23,7 +23,7 @@ constexpr long long hoechsteZeile = 1048576;
 constexpr long long hoechsteSpalte = 16384;
 // What one sheet or the shared strings may put into memory: list entries
 // (cells including filled gaps, plus rows) and bytes of text.
-constexpr std::size_t hoechstensEintraege = 16777216;
+constexpr std::size_t hoechstensEintraege = 4194304;
 constexpr std::size_t hoechstensTextbytes = std::size_t{1} << 30;
 constexpr std::size_t stueck = 64 * 1024;
 
@@ -323,6 +323,9 @@ struct Mappe::Inhalt {
 };
 
 Ergebnis<> Mappe::Inhalt::oeffneZip() {
+  // libzip takes an empty file for an empty archive; a ZIP has at least its
+  // 22-byte end record.
+  if (bytes.size() < 22) return fehler("zip: not a valid zip file");
   zip_error_t fehlerwert;
   zip_error_init(&fehlerwert);
   zip_source_t* quelle = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &fehlerwert);

@@ -33,9 +33,11 @@
 //   unstyled cells: 1067, 0.3, 4915112345678, 1.23456789012346E+17.
 // Limits: columns A..XFD (16384) and rows 1..1048576, as in the spreadsheet
 // programs; a cell or row beyond them is an error. A sheet may deliver at most
-// 16777216 list entries (cells including filled gaps, plus rows) — a lone cell
-// at XFD1048576 is fine, a sheet that would blow up to gigabytes is refused:
-//   "das Blatt "X" ist zu groß (mehr als 16777216 Zellen)".
+// 4194304 list entries (cells including filled gaps, plus rows) and 1 GiB of
+// text: a lone cell at XFD1048576 is fine (its row holds 16384 entries), a
+// sheet that would blow up to gigabytes of empty cells is refused with
+//   "das Blatt "X" ist zu groß (mehr als 4194304 Zellen)".
+// The shared strings may hold at most 4194304 texts and 1 GiB.
 #pragma once
 
 #include <memory>

@@ -295,25 +295,29 @@ struct Zahlbild {
 };
 
 // Which commas group, which scale: a comma between integer placeholders
-// groups; commas right after the last placeholder before the point scale.
+// groups; the commas right after the last digit placeholder of the number
+// (before an exponent or the end) divide by 1000 each; others are literal.
 std::vector<bool> skalierendeKommas(const std::vector<Teil>& t, Zahlbild& b) {
   std::vector<bool> skaliert(t.size(), false);
-  std::size_t ende = t.size();
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (t[i].art == Art::punkt || t[i].art == Art::exponent) {
+  std::size_t ende = t.size(), punkt = t.size();
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].art == Art::punkt && punkt == t.size()) punkt = i;
+    if (t[i].art == Art::exponent) {
       ende = i;
       break;
     }
-  bool platzhalterDavor = false;
+  }
+  punkt = std::min(punkt, ende);
+  const auto platzhalterIn = [&](std::size_t von, std::size_t bis) {
+    for (std::size_t j = von; j < bis; ++j)
+      if (istPlatzhalter(t[j].art)) return true;
+    return false;
+  };
   for (std::size_t i = 0; i < ende; ++i) {
-    if (istPlatzhalter(t[i].art)) platzhalterDavor = true;
-    if (t[i].art != Art::komma || !platzhalterDavor) continue;
-    bool platzhalterDanach = false;
-    for (std::size_t j = i + 1; j < ende; ++j)
-      if (istPlatzhalter(t[j].art)) platzhalterDanach = true;
-    if (platzhalterDanach) {
+    if (t[i].art != Art::komma) continue;
+    if (i < punkt && platzhalterIn(0, i) && platzhalterIn(i + 1, punkt)) {
       b.gruppiert = true;
-    } else {
+    } else if (i > 0 && (istPlatzhalter(t[i - 1].art) || skaliert[i - 1]) && !platzhalterIn(i + 1, ende)) {
       skaliert[i] = true;
       ++b.tausendTeiler;
     }
@@ -446,7 +450,7 @@ std::string alsBruch(double v, const std::vector<Teil>& t, std::size_t strich) {
   for (std::size_t i = 0; i < zaehlerBeginn; ++i) {
     if (istPlatzhalter(t[i].art))
       fueller.platzhalter(t[i].text[0], aus);
-    else if (t[i].art == Art::literal && !(ganzTeil && ganz == 0 && zaehler != 0 && i + 1 == zaehlerBeginn))
+    else if (t[i].art == Art::literal)
       aus += t[i].text;
   }
   if (!ganzTeil && zaehler == 0) return aus + "0";
@@ -708,6 +712,8 @@ std::string alsDatum(double v, const Format::Abschnitt& a, bool datum1904) {
         if (j < z.size()) aus += z[j];
     } else if (teil.art == Art::allgemein) {
       aus += allgemein(v);
+    } else if (teil.art == Art::bruch) {
+      aus += a.deutsch ? '.' : '/';  // the locale's date separator
     } else {
       aus += teil.text;
     }
@@ -784,7 +790,7 @@ std::string_view eingebaut(int id) {
     case 44: return "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)";
     case 45: return "mm:ss";
     case 46: return "[h]:mm:ss";
-    case 47: return "mmss.0";
+    case 47: return "mm:ss.0";
     case 48: return "##0.0E+0";
     case 49: return "@";
     default: return "";
@@ -829,9 +835,12 @@ std::string Format::anwenden(double wert, bool datum1904) const {
     nr = 2;
   }
   const auto& a = abschnitte_[nr];
-  bool nurText = !a.teile.empty();
-  for (const auto& teil : a.teile)
-    if (teil.art != Art::textstelle && teil.art != Art::literal) nurText = false;
+  bool textstelle = false, nurText = true;
+  for (const auto& teil : a.teile) {
+    if (teil.art == Art::textstelle) textstelle = true;
+    else if (teil.art != Art::literal) nurText = false;
+  }
+  nurText = nurText && textstelle;
   if (nurText) return allgemein(wert);
 
   if (a.datum) {

@@ -21,7 +21,8 @@
 //     English;
 //   - dates and times: y yy yyyy, m mm mmm mmmm mmmmm, d dd ddd dddd, h hh,
 //     m mm as minutes after h or before s, s ss with .0 .00 .000, AM/PM am/pm
-//     A/P a/p, elapsed [h] [mm] [ss]; the 1900 system with its fictitious
+//     A/P a/p, elapsed [h] [mm] [ss]; "/" is the date separator of the
+//     locale tag ("." for German, else "/"); the 1900 system with its fictitious
 //     29 February 1900 (serial 60) and serial 0 as 00.01.1900, or the 1904
 //     system. Times round to the shown precision. Negative serials and serials
 //     after 31.12.9999 are shown in General.
