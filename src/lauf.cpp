@@ -1,0 +1,167 @@
+#include "lauf.h"
+
+#include <istream>
+#include <iostream>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include "aufraeumen.h"
+#include "dateien.h"
+#include "dateiname.h"
+#include "konsole_windows.h"
+#include "mappe.h"
+#include "text.h"
+
+namespace {
+
+constexpr std::string_view mappenName = "Bewerbungsliste.xlsx";
+constexpr std::string_view vorlagenName = "Anschreiben_Vorlage.docx";
+constexpr std::string_view ausgabeName = "Bewerbungen";
+
+std::string wert(const meineDaten& daten, std::string_view schluessel) {
+  const auto it = daten.find(schluessel);
+  return it == daten.end() ? std::string() : it->second;
+}
+
+// The message with its first character upper-cased. Taking the text apart
+// into characters and putting it together again turns every invalid byte into
+// U+FFFD, so what reaches the console is always valid UTF-8.
+std::string mitGrossemAnfang(std::string_view nachricht) {
+  std::u32string zeichen = text::zeichen(nachricht);
+  if (!zeichen.empty()) zeichen.front() = text::gross(zeichen.front());
+  std::string aus;
+  aus.reserve(nachricht.size());
+  for (const char32_t c : zeichen) text::haengeAn(aus, c);
+  return aus;
+}
+
+Ergebnis<> pruefeEingaben(std::string_view mappe, std::string_view vorlage) {
+  for (const std::string_view pfad : {mappe, vorlage}) {
+    if (dateien::gibtEs(pfad)) continue;
+    return fehler("die Datei " + text::zitiert(dateien::letzterTeil(pfad)) +
+                  " fehlt. Legen Sie das Programm in den Ordner mit " + std::string(mappenName) +
+                  " und " + std::string(vorlagenName) + ".");
+  }
+  return {};
+}
+
+// Writes every open application's letter that does not exist yet and counts
+// the rows. Stops at the first letter that cannot be written.
+Ergebnis<> schreibeBriefe(const std::vector<zeile>& zeilen, const meineDaten& daten,
+                          std::string_view vorlage, std::string_view ausgabe, zaehler& z) {
+  const std::string datum = dateien::heute();
+  const std::string name = wert(daten, "Mein Name");
+  for (const zeile& zl : zeilen) {
+    if (!offen(zl)) {
+      ++z.uebersprungen;
+      continue;
+    }
+    const std::string dateiName = dateiname(name, zl);
+    const std::string ziel = dateien::verbinde(ausgabe, dateiName);
+    if (dateien::gibtEs(ziel)) {
+      std::cout << "  schon da:  " << dateiName << std::endl;
+      ++z.schonDa;
+      continue;
+    }
+    if (auto geschrieben = schreibeBrief(vorlage, ziel, briefFelder(zl, daten, datum));
+        !geschrieben) {
+      return fehler("der Brief an " + zl.firma +
+                    " ließ sich nicht schreiben: " + geschrieben.error().text);
+    }
+    std::cout << "  NEU:       " << dateiName << std::endl;
+    ++z.neu;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view mehrzahl(std::size_t anzahl, std::string_view einzahl, std::string_view viele) {
+  return anzahl == 1 ? einzahl : viele;
+}
+
+Ergebnis<std::string> programmOrdner() {
+  auto programm = dateien::programmPfad();
+  if (!programm) return std::unexpected(programm.error());
+  auto echt = dateien::aufgeloest(*programm);
+  if (!echt) return std::unexpected(echt.error());
+  return dateien::text(dateien::pfad(*echt).parent_path());
+}
+
+felder briefFelder(const zeile& z, const meineDaten& daten, std::string_view datum) {
+  felder f;
+  f.insert_or_assign("Firma", z.firma);
+  f.insert_or_assign("Ansprechpartner", ansprechpartner(z));
+  f.insert_or_assign("Strasse", z.strasse);
+  f.insert_or_assign("PLZ", z.plz);
+  f.insert_or_assign("Ort", z.ort);
+  f.insert_or_assign("Stelle", z.stelle);
+  f.insert_or_assign("Briefanrede", briefanrede(z));
+  f.insert_or_assign("Datum", std::string(datum));
+  f.insert_or_assign("Mein Wohnort", wohnort(wert(daten, "Meine PLZ und Ort")));
+  for (const auto& [schluessel, inhalt] : daten) f.insert_or_assign(schluessel, inhalt);
+  return f;
+}
+
+void druckeZusammenfassung(std::ostream& aus, const zaehler& z) {
+  aus << "\nFertig: " << z.neu << " neue " << mehrzahl(z.neu, "Bewerbung", "Bewerbungen")
+      << " im Ordner " << text::zitiert(ausgabeName) << ".\n";
+  if (z.schonDa > 0) {
+    aus << z.schonDa << ' ' << mehrzahl(z.schonDa, "Brief", "Briefe")
+        << " gab es schon – sie wurden nicht verändert.\n";
+  }
+  if (z.uebersprungen > 0) {
+    aus << z.uebersprungen << ' ' << mehrzahl(z.uebersprungen, "Firma", "Firmen")
+        << " übersprungen, weil der Status nicht „offen“ ist.\n";
+  }
+  if (z.neu > 0) {
+    aus << "\nJetzt: Öffnen Sie jeden neuen Brief und ersetzen Sie den gelb markierten Text "
+           "durch Ihre eigenen Sätze.\n";
+  }
+  aus.flush();
+}
+
+Ergebnis<> lauf() {
+  auto ordner = programmOrdner();
+  if (!ordner) return std::unexpected(ordner.error());
+  const std::string mappenPfad = dateien::verbinde(*ordner, mappenName);
+  const std::string vorlagenPfad = dateien::verbinde(*ordner, vorlagenName);
+  const std::string ausgabe = dateien::verbinde(*ordner, ausgabeName);
+
+  std::cout << "Anschreibmeister\n================\n" << std::endl;
+
+  if (auto da = pruefeEingaben(mappenPfad, vorlagenPfad); !da) return da;
+
+  auto mappe = mappe::Mappe::oeffne(mappenPfad);
+  if (!mappe) {
+    return fehler(std::string(mappenName) + " lässt sich nicht lesen (" + mappe.error().text +
+                  "). Ist die Datei in Excel gespeichert?");
+  }
+  Aufraeumen schliessen([&] { mappe->schliesse(); });
+
+  auto daten = leseMeineDaten(*mappe);
+  if (!daten) return std::unexpected(daten.error());
+  auto zeilen = leseBewerbungen(*mappe);
+  if (!zeilen) return std::unexpected(zeilen.error());
+
+  if (auto angelegt = dateien::legeOrdnerAn(ausgabe); !angelegt) {
+    return fehler("der Ordner " + text::zitiert(ausgabeName) +
+                  " lässt sich nicht anlegen: " + angelegt.error().text);
+  }
+
+  zaehler z;
+  if (auto geschrieben = schreibeBriefe(*zeilen, *daten, vorlagenPfad, ausgabe, z); !geschrieben)
+    return geschrieben;
+  druckeZusammenfassung(std::cout, z);
+  if (z.neu > 0) ordnerZeigen(ausgabe);
+  return {};
+}
+
+int eingang(const std::function<Ergebnis<>()>& laeufer, std::istream& ein, std::ostream& aus) {
+  const Ergebnis<> ergebnis = laeufer();
+  if (!ergebnis) aus << "\nFEHLER: " << mitGrossemAnfang(ergebnis.error().text) << '\n';
+  aus << "\nDrücken Sie die Eingabetaste (Enter), um das Fenster zu schließen." << std::flush;
+  ein.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  return ergebnis ? 0 : 1;
+}

@@ -1,0 +1,67 @@
+// The run: from the program folder to the written letters and the summary,
+// and the console entry around it.
+//
+// lauf() works in the folder of the executable only, never in the working
+// directory: it reads "Bewerbungsliste.xlsx", fills "Anschreiben_Vorlage.docx"
+// once per open application into the folder "Bewerbungen", prints one line per
+// letter and a summary on standard output, and shows the folder when it wrote
+// a new letter. It never writes to the workbook or to the template.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "bewerbungsliste.h"
+#include "fehler.h"
+#include "vorlage.h"
+
+// The whole run. Prints nothing about failures; the first failure ends it
+// (letters written before stay) and comes back as one of:
+//   the platform's error of programmOrdner(), before anything is printed
+//   die Datei "<name>" fehlt. Legen Sie das Programm in den Ordner mit
+//     Bewerbungsliste.xlsx und Anschreiben_Vorlage.docx.
+//   Bewerbungsliste.xlsx lässt sich nicht lesen (<reader's text>). Ist die
+//     Datei in Excel gespeichert?
+//   the errors of leseMeineDaten and leseBewerbungen, unchanged
+//   der Ordner "Bewerbungen" lässt sich nicht anlegen: <cause>
+//   der Brief an <firma> ließ sich nicht schreiben: <cause>
+// The workbook is closed on every way out.
+[[nodiscard]] Ergebnis<> lauf();
+
+// The folder of the running executable, symbolic links resolved. Errors are
+// the platform's, unchanged.
+[[nodiscard]] Ergebnis<std::string> programmOrdner();
+
+// einzahl when anzahl is exactly 1, otherwise viele (0 takes the plural).
+[[nodiscard]] std::string_view mehrzahl(std::size_t anzahl, std::string_view einzahl,
+                                        std::string_view viele);
+
+// The console entry without the console: runs laeufer, prints a failure as
+// "FEHLER: <text>" with its first character upper-cased, then an empty line
+// and the closing prompt (no line break), reads one line from ein and returns
+// the exit code, 1 after a failure and 0 otherwise. The end of ein, or a
+// failed read, ends the wait like a line feed.
+[[nodiscard]] int eingang(const std::function<Ergebnis<>()>& laeufer, std::istream& ein,
+                          std::ostream& aus);
+
+// The placeholder values of one letter: the row's company, contact line,
+// street, postal code, town, position and salutation, the date, the
+// applicant's town ("Mein Wohnort") and then every entry of daten, which thus
+// wins over a row value of the same key. A key missing from daten reads as
+// empty text.
+[[nodiscard]] felder briefFelder(const zeile& z, const meineDaten& daten, std::string_view datum);
+
+// What one run counted.
+struct zaehler {
+  std::size_t neu = 0;
+  std::size_t schonDa = 0;
+  std::size_t uebersprungen = 0;
+};
+
+// The summary after the letter lines: an empty line, the "Fertig:" line, the
+// lines for letters already present and for skipped rows when their counts are
+// above 0, and with new letters an empty line and the hint to edit them.
+void druckeZusammenfassung(std::ostream& aus, const zaehler& z);

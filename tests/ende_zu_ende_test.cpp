@@ -1,0 +1,624 @@
+// The built program, run as a user runs it: copied with its two inputs into a
+// folder of its own, started from another working directory, standard input
+// from a file, and a stand-in file manager "xdg-open" on the search path that
+// writes down how it was called.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testmappe.h"
+#include "archiv.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef PROGRAMM
+const fs::path programm = PROGRAMM;
+#endif
+const fs::path vorlage = fs::path(TESTDATEN) / ".." / ".." / "beispiel" / "Anschreiben_Vorlage.docx";
+
+const std::string banner = "Anschreibmeister\n================\n\n";
+const std::string aufforderung = "Drücken Sie die Eingabetaste (Enter), um das Fenster zu schließen.";
+const std::string hinweis =
+    "\nJetzt: Öffnen Sie jeden neuen Brief und ersetzen Sie den gelb markierten Text durch Ihre "
+    "eigenen Sätze.\n";
+
+std::string lies(const fs::path& p) {
+  std::ifstream ein(p, std::ios::binary);
+  std::ostringstream s;
+  s << ein.rdbuf();
+  return s.str();
+}
+
+void schreibe(const fs::path& p, std::string_view inhalt) {
+  std::ofstream aus(p, std::ios::binary | std::ios::trunc);
+  aus << inhalt;
+}
+
+const mappe::Zeilen meineDaten = {{"Vorname und Nachname", "Lena Bergmann"},
+                                  {"Straße und Hausnummer", "Gartenweg 7"},
+                                  {"PLZ und Wohnort", "04109 Leipzig"},
+                                  {"Telefon", "0341 2345678"},
+                                  {"E-Mail", "lena.bergmann@example.de"}};
+const std::vector<std::string> kopf = {"Firma", "Anrede", "Vorname", "Nachname", "Strasse",
+                                       "PLZ",   "Ort",    "Stelle",  "Status"};
+
+std::string mappeMit(mappe::Zeilen bewerbungen, const mappe::Zeilen& daten = meineDaten) {
+  bewerbungen.insert(bewerbungen.begin(), kopf);
+  return testmappe({{"Meine Daten", daten}, {"Bewerbungen", bewerbungen}});
+}
+
+// Four applications: three open (one without a contact person), one declined.
+const mappe::Zeilen vierBewerbungen = {
+    {"Müller & Söhne GmbH", "Frau", "Anna", "Schäfer", "Königstraße 12", "70173", "Stuttgart",
+     "Buchhalterin", ""},
+    {"Bäckerei Weiß KG", "Herr", "Jürgen", "Weiß", "Hauptstraße 5", "1067", "Dresden",
+     "Filialleitung", "offen"},
+    {"Brückner Logistik AG", "Herr", "Thomas", "Brückner", "Leipziger Straße 44", "10117", "Berlin",
+     "Assistenz", "abgesagt"},
+    {"Stadtwerke Lüneburg GmbH", "", "", "", "Am Sande 9", "21335", "Lüneburg", "Sachbearbeitung",
+     " Offen "},
+};
+const std::string briefA = "Anschreiben Lena Bergmann – Müller & Söhne GmbH (Buchhalterin).docx";
+const std::string briefB = "Anschreiben Lena Bergmann – Bäckerei Weiß KG (Filialleitung).docx";
+const std::string briefD =
+    "Anschreiben Lena Bergmann – Stadtwerke Lüneburg GmbH (Sachbearbeitung).docx";
+
+struct Aufruf {
+  std::string eingabe = "";             // standard input, from a file
+  int eingabeFd = -1;                   // or this descriptor
+  std::string pfad = "";                // PATH; empty: the stand-in opener, /usr/bin, /bin
+  std::vector<std::string> argumente = {};
+  fs::path arbeitsordner = {};          // empty: a folder of its own
+};
+
+struct Ausgang {
+  std::string aus;
+  std::string err;
+  int code = -1;
+};
+
+// The entry of a DOCX (ZIP) file, or "" when it has none.
+std::string eintrag(const fs::path& docx, std::string_view name) {
+  auto leser = archiv::Leser::oeffne(lies(docx));
+  if (!leser) return "";
+  for (std::size_t i = 0; i < leser->eintraege().size(); ++i) {
+    if (leser->eintraege()[i].name != name) continue;
+    auto inhalt = leser->lies(i);
+    return inhalt ? *inhalt : "";
+  }
+  return "";
+}
+
+std::vector<std::string> umgebung(const std::string& suchpfad) {
+  std::vector<std::string> aus;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "PATH=", 5) != 0) aus.emplace_back(*e);
+  }
+  aus.push_back("PATH=" + suchpfad);
+  return aus;
+}
+
+std::vector<char*> zeiger(std::vector<std::string>& texte) {
+  std::vector<char*> aus;
+  for (auto& t : texte) aus.push_back(t.data());
+  aus.push_back(nullptr);
+  return aus;
+}
+
+// The processes whose parent is pid, as "pid state" words.
+std::string kinderVon(pid_t eltern) {
+  std::string aus;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::ifstream stat(e.path() / "stat");
+    std::string zeile;
+    if (!std::getline(stat, zeile)) continue;
+    // pid (comm) state ppid ...; comm may hold blanks and parentheses.
+    const std::size_t klammer = zeile.rfind(')');
+    if (klammer == std::string::npos) continue;
+    std::istringstream rest(zeile.substr(klammer + 1));
+    char zustand = 0;
+    pid_t ppid = 0;
+    rest >> zustand >> ppid;
+    if (ppid == eltern) aus += e.path().filename().string() + " " + zustand + " ";
+  }
+  return aus;
+}
+
+int warte(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class EndeZuEnde : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef PROGRAMM
+    GTEST_SKIP() << "the program is not built";
+#endif
+    std::string muster = (fs::temp_directory_path() / "anschreibmeister-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(muster.data()), nullptr);
+    wurzel_ = muster;
+    woanders_ = wurzel_ / "woanders";
+    oeffner_ = wurzel_ / "oeffner";
+    fs::create_directories(woanders_);
+    fs::create_directories(oeffner_);
+    schreibe(oeffner_ / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" +
+                                        (wurzel_ / "aufrufe.txt").string() + "'\n");
+    fs::permissions(oeffner_ / "xdg-open", fs::perms(0755));
+  }
+
+  void TearDown() override {
+    if (!wurzel_.empty()) fs::remove_all(wurzel_);
+  }
+
+  // A fresh folder with the program in it; the path holds blanks, an en dash
+  // and an umlaut, as a Windows user's folder may.
+  fs::path programmOrdner(const std::string& name = "Bewerbung 2027 – Köln") {
+    const fs::path ordner = wurzel_ / name;
+    fs::create_directories(ordner);
+    fs::copy_file(programm, ordner / "Anschreibmeister");
+    return ordner;
+  }
+
+  fs::path mitEingaben(const std::string& mappe, const std::string& name = "Bewerbung 2027 – Köln") {
+    const fs::path ordner = programmOrdner(name);
+    schreibe(ordner / "Bewerbungsliste.xlsx", mappe);
+    fs::copy_file(vorlage, ordner / "Anschreiben_Vorlage.docx");
+    return ordner;
+  }
+
+  std::string suchpfad() const { return oeffner_.string() + ":/usr/bin:/bin"; }
+
+  // Starts ordner/Anschreibmeister with its standard output and error going
+  // to files; wie says with what.
+  pid_t spawne(const fs::path& ordner, const Aufruf& wie) {
+    if (wie.eingabeFd < 0) schreibe(wurzel_ / "eingabe.txt", wie.eingabe);
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    if (wie.eingabeFd < 0) {
+      posix_spawn_file_actions_addopen(&aktionen, 0, (wurzel_ / "eingabe.txt").c_str(), O_RDONLY, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&aktionen, wie.eingabeFd, 0);
+    }
+    posix_spawn_file_actions_addopen(&aktionen, 1, (wurzel_ / "aus.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&aktionen, 2, (wurzel_ / "err.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const fs::path cwd = wie.arbeitsordner.empty() ? woanders_ : wie.arbeitsordner;
+    posix_spawn_file_actions_addchdir_np(&aktionen, cwd.c_str());
+    std::vector<std::string> argumente = wie.argumente;
+    argumente.insert(argumente.begin(), (ordner / "Anschreibmeister").string());
+    auto argv = zeiger(argumente);
+    auto env = umgebung(wie.pfad.empty() ? suchpfad() : wie.pfad);
+    auto envp = zeiger(env);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &aktionen, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&aktionen);
+    if (rc != 0) {
+      ADD_FAILURE() << "posix_spawn: " << std::strerror(rc);
+      return -1;
+    }
+    return pid;
+  }
+
+  // Runs the program in ordner and waits for it. Every run must leave the
+  // workbook, the template and the working directory as they were, and write
+  // nothing to standard error.
+  Ausgang starte(const fs::path& ordner, const Aufruf& wie = {}) {
+    const fs::path mappe = ordner / "Bewerbungsliste.xlsx";
+    const fs::path vorl = ordner / "Anschreiben_Vorlage.docx";
+    const fs::path cwd = wie.arbeitsordner.empty() ? woanders_ : wie.arbeitsordner;
+    const std::string mappeVorher = fs::is_regular_file(mappe) ? lies(mappe) : "";
+    const std::string vorlageVorher = fs::is_regular_file(vorl) ? lies(vorl) : "";
+    const auto cwdVorher = inhalt(cwd);
+
+    Ausgang a;
+    const pid_t pid = spawne(ordner, wie);
+    if (pid < 0) return a;
+    a.code = warte(pid);
+    a.aus = lies(wurzel_ / "aus.txt");
+    a.err = lies(wurzel_ / "err.txt");
+
+    EXPECT_EQ(a.err, "");
+    EXPECT_EQ(inhalt(cwd), cwdVorher) << "the working directory was written to";
+    if (!mappeVorher.empty()) {
+      EXPECT_EQ(lies(mappe), mappeVorher) << "workbook changed";
+    }
+    if (!vorlageVorher.empty()) {
+      EXPECT_EQ(lies(vorl), vorlageVorher) << "template changed";
+    }
+    return a;
+  }
+
+  static std::vector<std::string> inhalt(const fs::path& ordner) {
+    std::vector<std::string> namen;
+    for (const auto& e : fs::recursive_directory_iterator(ordner)) namen.push_back(e.path());
+    std::sort(namen.begin(), namen.end());
+    return namen;
+  }
+
+  // The calls of the stand-in opener so far: per call the argument count,
+  // then the arguments, one per line.
+  std::string aufrufe() const {
+    return fs::exists(wurzel_ / "aufrufe.txt") ? lies(wurzel_ / "aufrufe.txt") : "";
+  }
+
+  fs::path wurzel_;
+  fs::path woanders_;
+  fs::path oeffner_;
+};
+
+TEST_F(EndeZuEnde, ErsterLaufSchreibtBriefeZweiterFindetSie) {
+  const fs::path ordner = mitEingaben(mappeMit(vierBewerbungen));
+  const fs::path briefe = ordner / "Bewerbungen";
+
+  const Ausgang erster = starte(ordner);
+  EXPECT_EQ(erster.aus, banner + "  NEU:       " + briefA + "\n  NEU:       " + briefB +
+                            "\n  NEU:       " + briefD +
+                            "\n\nFertig: 3 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
+                            "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n" +
+                            hinweis + "\n" + aufforderung);
+  EXPECT_EQ(erster.code, 0);
+  // The opener got the output folder, by its full path, as its one argument.
+  EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(briefe).string() + "\n");
+
+  std::vector<std::string> namen;
+  for (const auto& e : fs::directory_iterator(briefe)) namen.push_back(e.path().filename());
+  std::sort(namen.begin(), namen.end());
+  EXPECT_EQ(namen, (std::vector<std::string>{briefB, briefA, briefD}));
+
+  // The letter carries the row's, the run's and the applicant's values.
+  const std::string dokument = eintrag(briefe / briefA, "word/document.xml");
+  for (const std::string wert : {"Müller &amp; Söhne GmbH", "Frau Anna Schäfer", "Königstraße 12",
+                                 "70173 Stuttgart", "Bewerbung als Buchhalterin",
+                                 "Sehr geehrte Frau Schäfer,", "Leipzig, "}) {
+    EXPECT_NE(dokument.find(wert), std::string::npos) << wert;
+  }
+  EXPECT_EQ(dokument.find("[Firma]"), std::string::npos);
+  EXPECT_EQ(dokument.find("[Datum]"), std::string::npos);
+  EXPECT_NE(eintrag(briefe / briefA, "word/header1.xml").find("Lena Bergmann"), std::string::npos);
+  const std::string ohneKontakt = eintrag(briefe / briefD, "word/document.xml");
+  EXPECT_EQ(ohneKontakt.find("[Ansprechpartner]"), std::string::npos);
+  EXPECT_NE(ohneKontakt.find("Sehr geehrte Damen und Herren,"), std::string::npos);
+  EXPECT_NE(eintrag(briefe / briefB, "word/document.xml").find("01067 Dresden"), std::string::npos);
+
+  std::vector<std::string> vorher;
+  for (const auto& n : namen) vorher.push_back(lies(briefe / n));
+
+  // Typed text and arguments change nothing.
+  const Ausgang zweiter = starte(ordner, {.eingabe = "weiter bitte\nund noch etwas\n", .argumente = {"--hilfe", "x"}});
+  EXPECT_EQ(zweiter.aus, banner + "  schon da:  " + briefA + "\n  schon da:  " + briefB +
+                             "\n  schon da:  " + briefD +
+                             "\n\nFertig: 0 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
+                             "3 Briefe gab es schon – sie wurden nicht verändert.\n"
+                             "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n"
+                             "\n" + aufforderung);
+  EXPECT_EQ(zweiter.code, 0);
+  EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(briefe).string() + "\n") << "opener started again";
+  for (std::size_t i = 0; i < namen.size(); ++i) {
+    EXPECT_EQ(lies(briefe / namen[i]), vorher[i]) << namen[i];
+  }
+}
+
+TEST_F(EndeZuEnde, ZusammenfassungInEinzahlUndOhneOffeneZeilen) {
+  // One new letter, one present, one skipped whose letter exists as well: a
+  // skipped row never counts as present.
+  const fs::path ordner = mitEingaben(mappeMit({
+      {"Firma A", "", "", "", "Weg 1", "12345", "Ort", "Stelle", ""},
+      {"Firma B", "", "", "", "Weg 2", "12345", "Ort", "Stelle", ""},
+      {"Firma C", "", "", "", "Weg 3", "12345", "Ort", "Stelle", "erledigt"},
+  }));
+  fs::create_directories(ordner / "Bewerbungen");
+  schreibe(ordner / "Bewerbungen" / "Anschreiben Lena Bergmann – Firma A (Stelle).docx", "alt");
+  // Something that is no file counts as present too.
+  fs::create_directories(ordner / "Bewerbungen" / "Anschreiben Lena Bergmann – Firma C (Stelle).docx");
+
+  const Ausgang a = starte(ordner);
+  EXPECT_EQ(a.aus, banner +
+                       "  schon da:  Anschreiben Lena Bergmann – Firma A (Stelle).docx\n"
+                       "  NEU:       Anschreiben Lena Bergmann – Firma B (Stelle).docx\n"
+                       "\nFertig: 1 neue Bewerbung im Ordner \"Bewerbungen\".\n"
+                       "1 Brief gab es schon – sie wurden nicht verändert.\n"
+                       "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n" +
+                       hinweis + "\n" + aufforderung);
+  EXPECT_EQ(a.code, 0);
+  EXPECT_EQ(lies(ordner / "Bewerbungen" / "Anschreiben Lena Bergmann – Firma A (Stelle).docx"),
+            "alt");
+
+  // Nothing open: the folder is made all the same, the opener is not started.
+  const fs::path leer = mitEingaben(
+      mappeMit({{"Firma X", "", "", "", "Weg", "1", "Ort", "S", "abgesagt"},
+                {"Firma Y", "", "", "", "Weg", "1", "Ort", "S", "Absage"}}),
+      "nichts offen");
+  const Ausgang b = starte(leer);
+  EXPECT_EQ(b.aus, banner +
+                       "\nFertig: 0 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
+                       "2 Firmen übersprungen, weil der Status nicht „offen“ ist.\n"
+                       "\n" + aufforderung);
+  EXPECT_EQ(b.code, 0);
+  EXPECT_TRUE(fs::is_directory(leer / "Bewerbungen"));
+
+  const fs::path ohneZeilen = mitEingaben(mappeMit({}), "ohne Zeilen");
+  EXPECT_EQ(starte(ohneZeilen).aus,
+            banner + "\nFertig: 0 neue Bewerbungen im Ordner \"Bewerbungen\".\n\n" + aufforderung);
+  EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(ordner / "Bewerbungen").string() + "\n");
+}
+
+TEST_F(EndeZuEnde, ZweiZeilenMitDemselbenDateinamen) {
+  const fs::path ordner = mitEingaben(mappeMit({
+      {"Firma A", "Frau", "", "Erste", "Weg 1", "12345", "Ort", "Stelle", ""},
+      {"Firma A", "Herr", "", "Zweiter", "Weg 2", "12345", "Ort", "Stelle", ""},
+  }));
+  const Ausgang a = starte(ordner);
+  EXPECT_EQ(a.aus, banner +
+                       "  NEU:       Anschreiben Lena Bergmann – Firma A (Stelle).docx\n"
+                       "  schon da:  Anschreiben Lena Bergmann – Firma A (Stelle).docx\n"
+                       "\nFertig: 1 neue Bewerbung im Ordner \"Bewerbungen\".\n"
+                       "1 Brief gab es schon – sie wurden nicht verändert.\n" +
+                       hinweis + "\n" + aufforderung);
+  EXPECT_NE(eintrag(ordner / "Bewerbungen" / "Anschreiben Lena Bergmann – Firma A (Stelle).docx",
+                    "word/document.xml")
+                .find("Sehr geehrte Frau Erste,"),
+            std::string::npos);
+}
+
+TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
+  const auto fehlerAusgabe = [](const std::string& vorher, const std::string& meldung) {
+    return vorher + "\nFEHLER: " + meldung + "\n\n" + aufforderung;
+  };
+  const std::string fehlt =
+      " fehlt. Legen Sie das Programm in den Ordner mit Bewerbungsliste.xlsx und "
+      "Anschreiben_Vorlage.docx.";
+  const std::string gueltig = mappeMit(vierBewerbungen);
+  const std::string einBrief = "  NEU:       " + briefA + "\n  NEU:       " + briefB + "\n";
+
+  struct Fall {
+    std::string name;
+    std::function<fs::path(const std::string&)> bereite;  // gets the folder name
+    std::function<std::string(const fs::path&)> erwartet;   // gets the folder
+  };
+  const std::vector<Fall> faelle = {
+      {"beide Eingaben fehlen",
+       [&](const std::string& n) { return programmOrdner(n); },
+       [&](const fs::path&) {
+         return fehlerAusgabe(banner, "Die Datei \"Bewerbungsliste.xlsx\"" + fehlt);
+       }},
+      {"nur die Vorlage fehlt",
+       [&](const std::string& n) {
+         const fs::path o = programmOrdner(n);
+         schreibe(o / "Bewerbungsliste.xlsx", gueltig);
+         return o;
+       },
+       [&](const fs::path&) {
+         return fehlerAusgabe(banner, "Die Datei \"Anschreiben_Vorlage.docx\"" + fehlt);
+       }},
+      {"Mappe ist kein ZIP",
+       [&](const std::string& n) { return mitEingaben("<html>Bewerbungen</html>", n); },
+       [&](const fs::path&) {
+         return fehlerAusgabe(banner,
+                              "Bewerbungsliste.xlsx lässt sich nicht lesen (zip: not a valid zip "
+                              "file). Ist die Datei in Excel gespeichert?");
+       }},
+      {"Ordner statt Mappe",
+       [&](const std::string& n) {
+         const fs::path o = programmOrdner(n);
+         fs::create_directories(o / "Bewerbungsliste.xlsx");
+         fs::copy_file(vorlage, o / "Anschreiben_Vorlage.docx");
+         return o;
+       },
+       [&](const fs::path& o) {
+         return fehlerAusgabe(banner, "Bewerbungsliste.xlsx lässt sich nicht lesen (read " +
+                                          (fs::canonical(o) / "Bewerbungsliste.xlsx").string() +
+                                          ": " + std::strerror(EISDIR) +
+                                          "). Ist die Datei in Excel gespeichert?");
+       }},
+      {"Blatt Meine Daten fehlt",
+       [&](const std::string& n) {
+         return mitEingaben(testmappe({{"Bewerbungen", {kopf}}}), n);
+       },
+       [&](const fs::path&) {
+         return fehlerAusgabe(banner,
+                              "In Bewerbungsliste.xlsx fehlt das Blatt \"Meine Daten\"");
+       }},
+      {"Meine Daten unvollständig",
+       [&](const std::string& n) {
+         return mitEingaben(mappeMit(vierBewerbungen, {{"Vorname und Nachname", "Lena Bergmann"},
+                                                       {"Straße und Hausnummer", "Gartenweg 7"},
+                                                       {"PLZ und Wohnort", "04109 Leipzig"}}),
+                            n);
+       },
+       [&](const fs::path&) {
+         return fehlerAusgabe(
+             banner,
+             "Bitte füllen Sie zuerst das Blatt \"Meine Daten\" aus. Es fehlt: Telefon, E-Mail.\n"
+             "Speichern Sie Excel danach und starten Sie das Programm noch einmal.");
+       }},
+      {"Spalte fehlt",
+       [&](const std::string& n) {
+         return mitEingaben(
+             testmappe({{"Meine Daten", meineDaten}, {"Bewerbungen", {{"Firma", "Strasse", "PLZ", "Ort"}}}}),
+             n);
+       },
+       [&](const fs::path&) {
+         return fehlerAusgabe(banner,
+                              "Im Blatt „Bewerbungen“ fehlt die Spalte \"Stelle\" in Zeile 1");
+       }},
+      {"Datei statt Ausgabeordner",
+       [&](const std::string& n) {
+         const fs::path o = mitEingaben(gueltig, n);
+         schreibe(o / "Bewerbungen", "");
+         return o;
+       },
+       [&](const fs::path& o) {
+         return fehlerAusgabe(banner, "Der Ordner \"Bewerbungen\" lässt sich nicht anlegen: mkdir " +
+                                          (fs::canonical(o) / "Bewerbungen").string() + ": " +
+                                          std::strerror(ENOTDIR));
+       }},
+      {"dritter Brief scheitert",
+       [&](const std::string& n) {
+         const fs::path o = mitEingaben(gueltig, n);
+         fs::create_directories(o / "Bewerbungen" / (briefD + ".tmp"));
+         return o;
+       },
+       [&](const fs::path& o) {
+         return fehlerAusgabe(banner + einBrief,
+                              "Der Brief an Stadtwerke Lüneburg GmbH ließ sich nicht schreiben: open " +
+                                  (fs::canonical(o) / "Bewerbungen" / briefD).string() + ".tmp: " +
+                                  std::strerror(EISDIR));
+       }},
+  };
+  int nummer = 0;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const fs::path ordner = f.bereite("Fall " + std::to_string(++nummer));
+    const Ausgang a = starte(ordner);
+    EXPECT_EQ(a.aus, f.erwartet(ordner));
+    EXPECT_EQ(a.code, 1);
+    // The same with a typed line instead of the end of input.
+    EXPECT_EQ(starte(ordner, {.eingabe = "\n"}).code, 1);
+  }
+  EXPECT_EQ(aufrufe(), "") << "the opener was started after a failure";
+
+  // Letters written before the failure stay; the failed one leaves nothing.
+  const fs::path briefe = wurzel_ / ("Fall " + std::to_string(nummer)) / "Bewerbungen";
+  EXPECT_TRUE(fs::is_regular_file(briefe / briefA));
+  EXPECT_TRUE(fs::is_regular_file(briefe / briefB));
+  EXPECT_FALSE(fs::exists(briefe / briefD));
+}
+
+TEST_F(EndeZuEnde, VorlageAlsOrdnerScheitertErstBeimBrief) {
+  const fs::path ordner = programmOrdner();
+  schreibe(ordner / "Bewerbungsliste.xlsx", mappeMit(vierBewerbungen));
+  fs::create_directories(ordner / "Anschreiben_Vorlage.docx");
+  const Ausgang a = starte(ordner);
+  const std::string anfang =
+      banner + "\nFEHLER: Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: die Vorlage \"" +
+      (fs::canonical(ordner) / "Anschreiben_Vorlage.docx").string() + "\" lässt sich nicht öffnen: ";
+  EXPECT_EQ(a.aus.substr(0, anfang.size()), anfang);
+  EXPECT_GT(a.aus.size(), anfang.size() + ("\n\n" + aufforderung).size());
+  EXPECT_TRUE(a.aus.ends_with("\n\n" + aufforderung));
+  EXPECT_EQ(a.code, 1);
+  EXPECT_TRUE(fs::is_empty(ordner / "Bewerbungen"));
+}
+
+TEST_F(EndeZuEnde, OhneProgrammpfadFehlerVorDemBanner) {
+  // Started from memory, the program has no path on disk to resolve.
+  const int fd = memfd_create("Anschreibmeister", 0);
+  ASSERT_GE(fd, 0);
+  const std::string bytes = lies(programm);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  const fs::path aus = wurzel_ / "aus.txt";
+  const fs::path err = wurzel_ / "err.txt";
+  schreibe(wurzel_ / "eingabe.txt", "");
+
+  std::vector<std::string> argumente = {"Anschreibmeister"};
+  auto argv = zeiger(argumente);
+  auto env = umgebung(suchpfad());
+  auto envp = zeiger(env);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int ein = open((wurzel_ / "eingabe.txt").c_str(), O_RDONLY);
+    const int a = open(aus.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (ein < 0 || a < 0 || e < 0 || dup2(ein, 0) < 0 || dup2(a, 1) < 0 || dup2(e, 2) < 0 ||
+        chdir(woanders_.c_str()) != 0)
+      _exit(99);
+    fexecve(fd, argv.data(), envp.data());
+    _exit(98);
+  }
+  close(fd);
+  EXPECT_EQ(warte(pid), 1);
+  const std::string ausgabe = lies(aus);
+  const std::string vorn = "\nFEHLER: ";
+  const std::string hinten = "\n\n" + aufforderung;
+  ASSERT_TRUE(ausgabe.starts_with(vorn)) << ausgabe;
+  ASSERT_TRUE(ausgabe.ends_with(hinten)) << ausgabe;
+  const std::string meldung = ausgabe.substr(vorn.size(), ausgabe.size() - vorn.size() - hinten.size());
+  EXPECT_NE(meldung.find("memfd:Anschreibmeister"), std::string::npos) << meldung;
+  EXPECT_EQ(meldung.find('\n'), std::string::npos) << meldung;
+  EXPECT_EQ(lies(err), "");
+}
+
+TEST_F(EndeZuEnde, ProgrammUeberVerknuepfungFindetSeinenOrdner) {
+  const fs::path ordner = mitEingaben(mappeMit({vierBewerbungen[0]}));
+  const fs::path verweise = wurzel_ / "Verknüpfungen";
+  fs::create_directories(verweise);
+  fs::create_symlink(ordner / "Anschreibmeister", verweise / "Anschreibmeister");
+  const Ausgang a = starte(verweise);
+  EXPECT_EQ(a.code, 0);
+  EXPECT_TRUE(fs::is_regular_file(ordner / "Bewerbungen" / briefA));
+  EXPECT_FALSE(fs::exists(verweise / "Bewerbungen"));
+}
+
+TEST_F(EndeZuEnde, OeffnerNurAusAbsolutenSuchpfaden) {
+  // An opener in the working directory is never started, whether PATH names
+  // it by "." or by an empty entry; without an opener the run ends as usual.
+  const fs::path gepflanzt = wurzel_ / "mit Oeffner";
+  fs::create_directories(gepflanzt);
+  fs::copy_file(oeffner_ / "xdg-open", gepflanzt / "xdg-open");
+  const std::string leer = (wurzel_ / "leer").string();
+  fs::create_directories(leer);
+  int nummer = 0;
+  for (const std::string& pfad : {".:" + leer, ":" + leer, leer + ":", leer + "::/bin", "xyz:" + leer}) {
+    SCOPED_TRACE(pfad);
+    const fs::path ordner =
+        mitEingaben(mappeMit({vierBewerbungen[0]}), "Pfad " + std::to_string(++nummer));
+    const Ausgang a = starte(ordner, {.pfad = pfad, .arbeitsordner = gepflanzt});
+    EXPECT_EQ(a.code, 0);
+    EXPECT_TRUE(a.aus.ends_with(hinweis + "\n" + aufforderung)) << a.aus;
+  }
+  EXPECT_EQ(aufrufe(), "");
+}
+
+TEST_F(EndeZuEnde, OeffnerWirdNichtAbgewartetUndHinterlaesstKeinenZombie) {
+  const fs::path ordner = mitEingaben(mappeMit({vierBewerbungen[0]}));
+  int rohr[2];
+  ASSERT_EQ(pipe2(rohr, O_CLOEXEC), 0);
+  const pid_t pid = spawne(ordner, {.eingabeFd = rohr[0]});
+  close(rohr[0]);
+  ASSERT_GT(pid, 0);
+
+  // The program waits for Enter while the opener has run and ended.
+  const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (aufrufe().empty() && std::chrono::steady_clock::now() < bis)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(ordner / "Bewerbungen").string() + "\n");
+  bool kinder = true;
+  while (kinder && std::chrono::steady_clock::now() < bis) {
+    kinder = !kinderVon(pid).empty();
+    if (kinder) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(kinder) << "the ended opener is still a child of the program: " << kinderVon(pid);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program did not wait for Enter";
+
+  ASSERT_EQ(write(rohr[1], "\n", 1), 1);
+  close(rohr[1]);
+  EXPECT_EQ(warte(pid), 0);
+  EXPECT_EQ(lies(wurzel_ / "err.txt"), "");
+}
+
+}  // namespace

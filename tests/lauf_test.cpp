@@ -1,0 +1,174 @@
+#include "lauf.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string aufforderung = "Drücken Sie die Eingabetaste (Enter), um das Fenster zu schließen.";
+
+TEST(Mehrzahl, NurGenauEinsIstEinzahl) {
+  for (const std::size_t n : {0u, 2u, 3u, 11u, 21u}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(mehrzahl(n, "Brief", "Briefe"), "Briefe");
+  }
+  EXPECT_EQ(mehrzahl(1, "Brief", "Briefe"), "Brief");
+}
+
+struct Eingabe {
+  std::string ausgabe;
+  int code;
+  std::string rest;  // what is left unread in standard input
+};
+
+Eingabe starte(const Ergebnis<>& ergebnis, std::string eingabe = "") {
+  std::istringstream ein(std::move(eingabe));
+  std::ostringstream aus;
+  const int code = eingang(
+      [&]() -> Ergebnis<> {
+        aus << "Ausgabe des Laufs\n";
+        return ergebnis;
+      },
+      ein, aus);
+  std::string rest;
+  std::getline(ein, rest, '\0');
+  return {aus.str(), code, rest};
+}
+
+TEST(Eingang, ErfolgEndetMitLeerzeileUndAufforderungOhneZeilenumbruch) {
+  const Eingabe e = starte({});
+  EXPECT_EQ(e.ausgabe, "Ausgabe des Laufs\n\n" + aufforderung);
+  EXPECT_EQ(e.code, 0);
+}
+
+TEST(Eingang, FehlerZeileMitGrossemErstenZeichen) {
+  struct Fall {
+    std::string nachricht;
+    std::string gezeigt;
+  };
+  const std::vector<Fall> faelle = {
+      {"die Datei \"Bewerbungsliste.xlsx\" fehlt.", "Die Datei \"Bewerbungsliste.xlsx\" fehlt."},
+      // Only the very first letter changes, the line break and what follows stay.
+      {"bitte füllen Sie zuerst das Blatt \"Meine Daten\" aus. Es fehlt: Telefon.\n"
+       "speichern Sie Excel danach.",
+       "Bitte füllen Sie zuerst das Blatt \"Meine Daten\" aus. Es fehlt: Telefon.\n"
+       "speichern Sie Excel danach."},
+      {"überall Ärger", "Überall Ärger"},
+      {"ßtraße", "ßtraße"},
+      {"Schon groß", "Schon groß"},
+      {"7 Briefe", "7 Briefe"},
+      {"„offen“ fehlt", "„offen“ fehlt"},
+      {"", ""},
+      // Invalid bytes anywhere come out as U+FFFD, a leading one too.
+      {"a\xFF" "b", "A\uFFFD" "b"},
+      {"\xC3", "\uFFFD"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.nachricht);
+    const Eingabe e = starte(fehler(f.nachricht));
+    EXPECT_EQ(e.ausgabe, "Ausgabe des Laufs\n\nFEHLER: " + f.gezeigt + "\n\n" + aufforderung);
+    EXPECT_EQ(e.code, 1);
+  }
+}
+
+TEST(Eingang, LiestGenauEineZeileOderBisZumEnde) {
+  struct Fall {
+    std::string eingabe;
+    std::string rest;
+  };
+  const std::vector<Fall> faelle = {
+      {"", ""},
+      {"\n", ""},
+      {"ja bitte\nzweite Zeile\n", "zweite Zeile\n"},
+      {"ohne Zeilenende", ""},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.eingabe);
+    for (const bool erfolg : {true, false}) {
+      const Eingabe e = starte(erfolg ? Ergebnis<>() : fehler("x"), f.eingabe);
+      EXPECT_EQ(e.rest, f.rest);
+      EXPECT_EQ(e.code, erfolg ? 0 : 1);
+    }
+  }
+}
+
+TEST(BriefFelder, VierzehnEintraegeAusZeileDatumUndMeinenDaten) {
+  const zeile z{.firma = "Müller & Söhne GmbH",
+                .anrede = "Frau",
+                .vorname = "Anna",
+                .nachname = "Schäfer",
+                .strasse = "Königstraße 12",
+                .plz = "01067",
+                .ort = "Dresden",
+                .stelle = "Buchhalterin",
+                .status = "offen"};
+  const meineDaten daten = {{"Mein Name", "Lena Bergmann"},
+                            {"Meine Straße", "Gartenweg 7"},
+                            {"Meine PLZ und Ort", "04109   Leipzig"},
+                            {"Mein Telefon", "0341 1234567"},
+                            {"Meine E-Mail", "lena@example.de"}};
+  const felder erwartet = {{"Firma", "Müller & Söhne GmbH"},
+                           {"Ansprechpartner", "Frau Anna Schäfer"},
+                           {"Strasse", "Königstraße 12"},
+                           {"PLZ", "01067"},
+                           {"Ort", "Dresden"},
+                           {"Stelle", "Buchhalterin"},
+                           {"Briefanrede", "Sehr geehrte Frau Schäfer"},
+                           {"Datum", "07.03.2027"},
+                           {"Mein Wohnort", "Leipzig"},
+                           {"Mein Name", "Lena Bergmann"},
+                           {"Meine Straße", "Gartenweg 7"},
+                           {"Meine PLZ und Ort", "04109   Leipzig"},
+                           {"Mein Telefon", "0341 1234567"},
+                           {"Meine E-Mail", "lena@example.de"}};
+  EXPECT_EQ(briefFelder(z, daten, "07.03.2027"), erwartet);
+}
+
+TEST(BriefFelder, MeineDatenKommenZuletztUndFehlendeSindLeer) {
+  const zeile z{"Stadtwerke", "", "", "", "Am Hafen 1", "21335", "Lüneburg", "Elektriker", ""};
+  const felder f = briefFelder(z, {{"Firma", "aus meinen Daten"}}, "01.01.2027");
+  EXPECT_EQ(f.at("Firma"), "aus meinen Daten");
+  EXPECT_EQ(f.at("Mein Wohnort"), "");
+  EXPECT_EQ(f.at("Ansprechpartner"), "");
+  EXPECT_EQ(f.at("Briefanrede"), "Sehr geehrte Damen und Herren");
+  EXPECT_EQ(f.size(), 9u);
+}
+
+TEST(Zusammenfassung, ZeilenNachZaehlern) {
+  struct Fall {
+    zaehler z;
+    std::string erwartet;
+  };
+  const std::string fertig = "\nFertig: ";
+  const std::string ordner = " im Ordner \"Bewerbungen\".\n";
+  const std::string jetzt =
+      "\nJetzt: Öffnen Sie jeden neuen Brief und ersetzen Sie den gelb markierten Text durch "
+      "Ihre eigenen Sätze.\n";
+  const std::vector<Fall> faelle = {
+      {{0, 0, 0}, fertig + "0 neue Bewerbungen" + ordner},
+      {{1, 0, 0}, fertig + "1 neue Bewerbung" + ordner + jetzt},
+      {{2, 1, 1},
+       fertig + "2 neue Bewerbungen" + ordner +
+           "1 Brief gab es schon – sie wurden nicht verändert.\n"
+           "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n" +
+           jetzt},
+      {{0, 3, 2},
+       fertig + "0 neue Bewerbungen" + ordner +
+           "3 Briefe gab es schon – sie wurden nicht verändert.\n"
+           "2 Firmen übersprungen, weil der Status nicht „offen“ ist.\n"},
+      {{0, 0, 1},
+       fertig + "0 neue Bewerbungen" + ordner +
+           "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.erwartet);
+    std::ostringstream aus;
+    druckeZusammenfassung(aus, f.z);
+    EXPECT_EQ(aus.str(), f.erwartet);
+  }
+}
+
+}  // namespace
