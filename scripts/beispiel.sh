@@ -1,0 +1,37 @@
+#!/bin/sh
+# Tries the program on the sample in beispiel/: installs what is missing,
+# builds the program (release, in build/release) where it is not up to date,
+# puts it with the sample workbook and template into a fresh folder outside
+# the source tree and runs it there, as a user would after unpacking it.
+#
+# The program ends by waiting for Enter; standard input is passed through, so
+# `sh scripts/beispiel.sh </dev/null` ends at the prompt without waiting.
+# Then the written letters are listed.
+set -eu
+cd "$(dirname "$0")/.."
+quelle=$(pwd)
+
+sh scripts/install-deps.sh
+if [ ! -f build/release/build.ninja ]; then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DANSCHREIBMEISTER_TESTS=OFF
+fi
+cmake --build build/release --target anschreibmeister
+
+ordner=$(mktemp -d "${TMPDIR:-/tmp}/anschreibmeister.XXXXXX")
+cp build/release/Anschreibmeister beispiel/Bewerbungsliste.xlsx \
+  beispiel/Anschreiben_Vorlage.docx "$ordner"/
+echo
+echo "== $ordner/Anschreibmeister"
+echo
+
+code=0
+(cd "$ordner" && ./Anschreibmeister) || code=$?
+
+echo
+echo
+echo "== Exit code $code; letters in $ordner/Bewerbungen:"
+ls -l "$ordner/Bewerbungen"
+echo
+echo "Open them with LibreOffice or Word; run this script again for a fresh folder."
+echo "The sources of the sample are in $quelle/beispiel/quellen."
+exit "$code"
