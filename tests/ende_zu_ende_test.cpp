@@ -32,6 +32,8 @@ namespace fs = std::filesystem;
 
 #ifdef PROGRAMM
 const fs::path programm = PROGRAMM;
+#else
+const fs::path programm;
 #endif
 const fs::path vorlage = fs::path(TESTDATEN) / ".." / ".." / "beispiel" / "Anschreiben_Vorlage.docx";
 
@@ -85,6 +87,7 @@ const std::string briefD =
 struct Aufruf {
   std::string eingabe = "";             // standard input, from a file
   int eingabeFd = -1;                   // or this descriptor
+  int ausgabeFd = -1;                   // standard output to this descriptor, not a file
   std::string pfad = "";                // PATH; empty: the stand-in opener, /usr/bin, /bin
   std::vector<std::string> argumente = {};
   fs::path arbeitsordner = {};          // empty: a folder of its own
@@ -202,8 +205,12 @@ class EndeZuEnde : public ::testing::Test {
     } else {
       posix_spawn_file_actions_adddup2(&aktionen, wie.eingabeFd, 0);
     }
-    posix_spawn_file_actions_addopen(&aktionen, 1, (wurzel_ / "aus.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (wie.ausgabeFd < 0) {
+      posix_spawn_file_actions_addopen(&aktionen, 1, (wurzel_ / "aus.txt").c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else {
+      posix_spawn_file_actions_adddup2(&aktionen, wie.ausgabeFd, 1);
+    }
     posix_spawn_file_actions_addopen(&aktionen, 2, (wurzel_ / "err.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const fs::path cwd = wie.arbeitsordner.empty() ? woanders_ : wie.arbeitsordner;
@@ -618,6 +625,21 @@ TEST_F(EndeZuEnde, OeffnerWirdNichtAbgewartetUndHinterlaesstKeinenZombie) {
   ASSERT_EQ(write(rohr[1], "\n", 1), 1);
   close(rohr[1]);
   EXPECT_EQ(warte(pid), 0);
+  EXPECT_EQ(lies(wurzel_ / "err.txt"), "");
+}
+
+TEST_F(EndeZuEnde, GeschlosseneAusgabeAendertDenExitCodeNicht) {
+  // Nobody reads standard output any more: writing fails silently, and the
+  // letters and the exit code are those of a run that was read.
+  int rohr[2];
+  ASSERT_EQ(pipe2(rohr, O_CLOEXEC), 0);
+  close(rohr[0]);
+  const fs::path ordner = mitEingaben(mappeMit({vierBewerbungen[0]}));
+  const pid_t pid = spawne(ordner, {.ausgabeFd = rohr[1]});
+  close(rohr[1]);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(warte(pid), 0);
+  EXPECT_TRUE(fs::is_regular_file(ordner / "Bewerbungen" / briefA));
   EXPECT_EQ(lies(wurzel_ / "err.txt"), "");
 }
 
