@@ -69,8 +69,12 @@ Ergebnis<kopf> leseKopf(zip_t* za, zip_uint64_t i) {
 }
 
 // zlib's usual balance; libzip's default is the slowest level, 9, which
-// gains a few bytes on XML at twice the time.
-constexpr zip_uint32_t stufe = 6;
+// gains a few bytes on XML at twice the time. What an archive holds stored
+// is mostly compressed already (pictures), where only the fastest level
+// is worth its time.
+zip_uint32_t stufe(const kopf& k) {
+  return k.methode == ZIP_CM_STORE ? 1 : 6;
+}
 
 // How libzip is to record a name or comment: as UTF-8 when the template
 // flagged it so and it is valid, else as the raw bytes it was.
@@ -187,7 +191,7 @@ Ergebnis<> Schreiber::eintragen(const kopf& k, zip_source_t* quelle) {
     return std::unexpected(eintragFehler("add", k.name, archivFehler(archiv_)));
   }
   const auto index = static_cast<zip_uint64_t>(i);
-  bool gut = zip_set_file_compression(archiv_, index, ZIP_CM_DEFLATE, stufe) == 0 &&
+  bool gut = zip_set_file_compression(archiv_, index, ZIP_CM_DEFLATE, stufe(k)) == 0 &&
              zip_file_set_mtime(archiv_, index, static_cast<time_t>(k.zeit), 0) == 0 &&
              zip_file_set_external_attributes(archiv_, index, 0, k.system, k.attribute) == 0;
   if (gut && !k.kommentar.empty())

@@ -75,7 +75,9 @@ class Leser {
   std::vector<kopf> eintraege_;
 };
 
-// A new archive built in memory. Every entry is Deflate-compressed and takes
+// A new archive built in memory. Every entry is Deflate-compressed (level 6;
+// level 1 where kopf says the entry was stored, since stored entries are
+// mostly pictures, compressed already) and takes
 // name, comment, modification time, external attributes and extra fields
 // from its kopf; checksum, sizes, version and flag fields are libzip's. The
 // archive carries no comment.

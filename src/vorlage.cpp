@@ -47,23 +47,26 @@ re2::StringPiece stueck(std::string_view s) {
 // Appends the text elements of s[von, bis) to t, positions relative to s.
 void findeTexte(std::string_view s, std::size_t von, std::size_t bis, texte& t) {
   const re2::StringPiece ganz = stueck(s);
-  re2::StringPiece m[2];
+  re2::StringPiece m;
   std::size_t pos = von;
-  while (pos < bis && textMuster.Match(ganz, pos, bis, RE2::UNANCHORED, m, 2)) {
-    const std::size_t start = static_cast<std::size_t>(m[0].data() - s.data());
-    const std::size_t inhalt = static_cast<std::size_t>(m[1].data() - s.data());
+  // Only the whole match is asked for, which RE2 finds fastest; group 1
+  // runs from the start tag's ">" (the first one, as the tag's attributes
+  // hold none) to the "</w:t>" that ends the match.
+  while (pos < bis && textMuster.Match(ganz, pos, bis, RE2::UNANCHORED, &m, 1)) {
+    const std::size_t start = static_cast<std::size_t>(m.data() - s.data());
+    const std::size_t ende = start + m.size();
+    const std::size_t inhalt = s.find('>', start) + 1;
     // "<w:t xml:space="preserve"/>" is an empty element; the match ran on
     // to a later "</w:t>". Continue behind the tag.
     if (s[inhalt - 2] == '/') {
       pos = inhalt;
       continue;
     }
-    const std::string_view roh(m[1].data(), m[1].size());
+    const std::string_view roh = s.substr(inhalt, ende - 6 - inhalt);
     if (roh.find('<') != std::string_view::npos) {
       t.sicher = false;
       return;
     }
-    const std::size_t ende = start + m[0].size();
     t.teile.push_back({static_cast<std::int64_t>(start), static_cast<std::int64_t>(ende),
                        zeichenreferenz::dekodiere(roh)});
     pos = ende;

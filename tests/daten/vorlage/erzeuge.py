@@ -3,11 +3,18 @@
 
 Each template is written as a flat ODF text document (.fodt) and converted
 headless to DOCX, so the DOCX files are what a real word processor writes.
+realistisch.docx, the benchmark's template, is then repacked with its
+picture stored uncompressed, as many templates hold their pictures.
 Needs soffice on PATH. Run: python3 tests/daten/vorlage/erzeuge.py
 """
+import base64
 import pathlib
+import random
+import struct
 import subprocess
 import tempfile
+import zipfile
+import zlib
 
 HIER = pathlib.Path(__file__).resolve().parent
 
@@ -92,16 +99,49 @@ OHNE = {
 }
 
 
+
+def png(breite, hoehe):
+    # Noise compresses badly, like a photo.
+    zufall = random.Random(5)
+    zeilen = b"".join(b"\0" + bytes(zufall.randrange(256) for _ in range(breite * 3))
+                      for _ in range(hoehe))
+    def block(art, daten):
+        return (struct.pack(">I", len(daten)) + art + daten +
+                struct.pack(">I", zlib.crc32(art + daten) & 0xFFFFFFFF))
+    return (b"\x89PNG\r\n\x1a\n" + block(b"IHDR", struct.pack(">IIBBBBB", breite, hoehe, 8, 2, 0, 0, 0)) +
+            block(b"IDAT", zlib.compress(zeilen, 9)) + block(b"IEND", b""))
+
+
+# The benchmark's letter: the full letter with a picture and a few more
+# paragraphs of body text.
+REALISTISCH = {
+    "kopfzeile": BRIEF["kopfzeile"],
+    "text": BRIEF["text"] + """
+   <text:p><draw:frame draw:name="Unterschrift" text:anchor-type="as-char" svg:width="4cm" svg:height="2cm"><draw:image><office:binary-data>%s</office:binary-data></draw:image></draw:frame></text:p>""" % base64.b64encode(png(100, 80)).decode() + """
+   <text:p>Mit meiner Erfahrung als <text:span text:style-name="fett">[Stelle]</text:span> bringe ich mit, was Sie suchen.</text:p>""" * 12,
+}
+
+
+def speichereBilderUnkomprimiert(pfad):
+    with zipfile.ZipFile(pfad) as alt:
+        eintraege = [(info, alt.read(info)) for info in alt.infolist()]
+    with zipfile.ZipFile(pfad, "w") as neu:
+        for info, daten in eintraege:
+            info.compress_type = zipfile.ZIP_STORED if info.filename.startswith("word/media/") else zipfile.ZIP_DEFLATED
+            neu.writestr(info, daten)
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
-        for name, teile in (("brief", BRIEF), ("ohne_platzhalter", OHNE)):
+        for name, teile in (("brief", BRIEF), ("ohne_platzhalter", OHNE), ("realistisch", REALISTISCH)):
             (tmp / (name + ".fodt")).write_text(KOPF % teile, encoding="utf-8")
             subprocess.run(
                 ["soffice", "--headless", "-env:UserInstallation=file://" + str(tmp / "profil"),
                  "--convert-to", "docx:MS Word 2007 XML", "--outdir", str(HIER),
                  str(tmp / (name + ".fodt"))],
                 check=True, stdout=subprocess.DEVNULL)
+    speichereBilderUnkomprimiert(HIER / "realistisch.docx")
 
 
 if __name__ == "__main__":
