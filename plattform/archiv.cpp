@@ -1,6 +1,9 @@
 #include "archiv.h"
 
 #include <zip.h>
+#include <zlib.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <utility>
@@ -68,12 +71,14 @@ Ergebnis<kopf> leseKopf(zip_t* za, zip_uint64_t i) {
   return k;
 }
 
-// zlib's usual balance; libzip's default is the slowest level, 9, which
-// gains a few bytes on XML at twice the time. What an archive holds stored
-// is mostly compressed already (pictures), where only the fastest level
-// is worth its time.
-zip_uint32_t stufe(const kopf& k) {
-  return k.methode == ZIP_CM_STORE ? 1 : 6;
+// zlib's usual balance for text; libzip's default is the slowest level, 9,
+// which gains a few bytes on XML at twice the time. What an archive holds
+// stored is mostly compressed already (pictures): there a search for
+// repeated strings finds next to nothing at a high price, so such entries
+// are only Huffman-coded.
+bool stelleEin(z_stream& z, const kopf& k) {
+  return k.methode == ZIP_CM_STORE ? deflateParams(&z, 1, Z_HUFFMAN_ONLY) == Z_OK
+                                   : deflateParams(&z, 6, Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
 // How libzip is to record a name or comment: as UTF-8 when the template
@@ -141,6 +146,34 @@ Ergebnis<std::string> Leser::lies(std::size_t i, std::uint64_t grenze) const {
 }
 
 // --- Schreiber -----------------------------------------------------------
+//
+// The writer deflates contents itself, with one zlib stream reset for each
+// entry, and hands libzip the compressed bytes through a source that says
+// so; libzip then copies them as they are. Left to libzip, every entry
+// would set up and tear down a stream of its own, which costs more than
+// compressing a small XML part.
+
+struct packer {
+  z_stream strom{};
+  bool bereit = false;
+  ~packer() {
+    if (bereit) deflateEnd(&strom);
+  }
+};
+
+struct gepackt {
+  std::string daten;         // raw Deflate data
+  zip_uint64_t groesse = 0;  // uncompressed
+  zip_uint32_t crc = 0;
+  zip_uint64_t pos = 0;      // read position
+  zip_error_t fehler{};
+};
+
+namespace {
+
+zip_int64_t gepacktQuelle(void* ud, void* daten, zip_uint64_t laenge, zip_source_cmd_t befehl);
+
+}  // namespace
 
 Ergebnis<Schreiber> Schreiber::neu() {
   Schreiber s;
@@ -156,12 +189,18 @@ Ergebnis<Schreiber> Schreiber::neu() {
     zip_source_free(s.ziel_);
     return std::unexpected(Fehler{"create archive: " + fehlerText(&fehler)});
   }
+  s.packer_ = std::make_unique<packer>();
+  // Raw Deflate (negative window bits): the ZIP headers frame it.
+  if (deflateInit2(&s.packer_->strom, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return std::unexpected(Fehler{"create archive: zlib: out of memory"});
+  s.packer_->bereit = true;
   return s;
 }
 
 Schreiber::Schreiber(Schreiber&& andere) noexcept
     : ziel_(std::exchange(andere.ziel_, nullptr)),
       archiv_(std::exchange(andere.archiv_, nullptr)),
+      packer_(std::move(andere.packer_)),
       inhalte_(std::move(andere.inhalte_)) {}
 
 Schreiber::~Schreiber() {
@@ -169,10 +208,27 @@ Schreiber::~Schreiber() {
   if (ziel_ != nullptr) zip_source_free(ziel_);
 }
 
-Ergebnis<> Schreiber::fuegeHinzu(const kopf& k, std::string inhalt) {
-  const std::string& gehalten = inhalte_.emplace_back(std::move(inhalt));
-  zip_source_t* quelle = zip_source_buffer(archiv_, gehalten.data(), gehalten.size(), 0);
+Ergebnis<> Schreiber::fuegeHinzu(const kopf& k, std::string_view inhalt) {
+  z_stream& z = packer_->strom;
+  if (deflateReset(&z) != Z_OK || !stelleEin(z, k))
+    return std::unexpected(eintragFehler("add", k.name, "zlib: cannot reset the stream"));
+  auto g = std::make_unique<gepackt>();
+  g->groesse = inhalt.size();
+  g->crc = static_cast<zip_uint32_t>(
+      crc32_z(0, reinterpret_cast<const Bytef*>(inhalt.data()), inhalt.size()));
+  g->daten.resize(deflateBound(&z, static_cast<uLong>(inhalt.size())));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(inhalt.data()));
+  z.avail_in = static_cast<uInt>(inhalt.size());  // entries are far below 4 GiB
+  z.next_out = reinterpret_cast<Bytef*>(g->daten.data());
+  z.avail_out = static_cast<uInt>(g->daten.size());
+  if (::deflate(&z, Z_FINISH) != Z_STREAM_END)
+    return std::unexpected(eintragFehler("add", k.name, "zlib: compression failed"));
+  g->daten.resize(z.total_out);
+  zip_error_init(&g->fehler);
+
+  zip_source_t* quelle = zip_source_function(archiv_, gepacktQuelle, g.get());
   if (quelle == nullptr) return std::unexpected(eintragFehler("add", k.name, archivFehler(archiv_)));
+  inhalte_.push_back(std::move(g));
   return eintragen(k, quelle);
 }
 
@@ -191,7 +247,7 @@ Ergebnis<> Schreiber::eintragen(const kopf& k, zip_source_t* quelle) {
     return std::unexpected(eintragFehler("add", k.name, archivFehler(archiv_)));
   }
   const auto index = static_cast<zip_uint64_t>(i);
-  bool gut = zip_set_file_compression(archiv_, index, ZIP_CM_DEFLATE, stufe(k)) == 0 &&
+  bool gut = zip_set_file_compression(archiv_, index, ZIP_CM_DEFLATE, 6) == 0 &&
              zip_file_set_mtime(archiv_, index, static_cast<time_t>(k.zeit), 0) == 0 &&
              zip_file_set_external_attributes(archiv_, index, 0, k.system, k.attribute) == 0;
   if (gut && !k.kommentar.empty())
@@ -225,5 +281,48 @@ Ergebnis<std::string> Schreiber::beende() {
   inhalte_.clear();
   return bytes;
 }
+
+namespace {
+
+// A libzip source over compressed bytes: its stat names the method, the
+// checksum and both sizes, so libzip writes the bytes without touching them.
+zip_int64_t gepacktQuelle(void* ud, void* daten, zip_uint64_t laenge, zip_source_cmd_t befehl) {
+  auto& g = *static_cast<gepackt*>(ud);
+  switch (befehl) {
+    case ZIP_SOURCE_OPEN:
+      g.pos = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t n = std::min<zip_uint64_t>(laenge, g.daten.size() - g.pos);
+      std::memcpy(daten, g.daten.data() + g.pos, n);
+      g.pos += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:  // the writer owns g
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, daten, laenge, &g.fehler);
+      if (st == nullptr) return -1;
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+      st->size = g.groesse;
+      st->comp_size = g.daten.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = g.crc;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&g.fehler, daten, laenge);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&g.fehler, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+}  // namespace
 
 }  // namespace archiv

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,9 +74,12 @@ class Leser {
   std::vector<kopf> eintraege_;
 };
 
+struct packer;   // the writer's Deflate stream
+struct gepackt;  // one compressed entry
+
 // A new archive built in memory. Every entry is Deflate-compressed (level 6;
-// level 1 where kopf says the entry was stored, since stored entries are
-// mostly pictures, compressed already) and takes
+// where kopf says the entry was stored, mostly pictures that are compressed
+// already, Huffman coding only) and takes
 // name, comment, modification time, external attributes and extra fields
 // from its kopf; checksum, sizes, version and flag fields are libzip's. The
 // archive carries no comment.
@@ -88,8 +90,9 @@ class Schreiber {
   Schreiber& operator=(Schreiber&&) = delete;
   ~Schreiber();
 
-  // Adds an entry with this content. Error: "add <name>: <grund>".
-  [[nodiscard]] Ergebnis<> fuegeHinzu(const kopf& k, std::string inhalt);
+  // Adds an entry with this content, compressed at once. Error:
+  // "add <name>: <grund>".
+  [[nodiscard]] Ergebnis<> fuegeHinzu(const kopf& k, std::string_view inhalt);
 
   // Adds entry i of quelle with header k. An entry that quelle holds
   // Deflate-compressed is copied as its compressed bytes, any other is
@@ -105,7 +108,8 @@ class Schreiber {
   [[nodiscard]] Ergebnis<> eintragen(const kopf& k, struct ::zip_source* quelle);
   struct ::zip_source* ziel_ = nullptr;   // the buffer the archive is written to
   struct ::zip* archiv_ = nullptr;
-  std::deque<std::string> inhalte_;       // contents, alive until beende()
+  std::unique_ptr<packer> packer_;        // one Deflate stream for all entries
+  std::vector<std::unique_ptr<gepackt>> inhalte_;  // compressed, alive until beende()
 };
 
 }  // namespace archiv

@@ -323,10 +323,14 @@ std::string fuelleXML(std::string_view xml, const felder& f) {
   std::unordered_map<std::size_t, std::vector<aenderung>> leere;
   const re2::StringPiece ganz = stueck(xml);
   for (const absatzOrt& a : g->absaetze) {
-    re2::StringPiece m;
+    // Without a "[" or a character reference that could decode to one, a
+    // paragraph holds no placeholder; most paragraphs are passed here.
+    const std::string_view span = xml.substr(a.start, a.ende - a.start);
     if (a.selbstschliessend ||
-        !absatzMuster.Match(ganz, a.start, xml.size(), RE2::ANCHOR_START, &m, 1))
+        (span.find('[') == std::string_view::npos && span.find('&') == std::string_view::npos))
       continue;
+    re2::StringPiece m;
+    if (!absatzMuster.Match(ganz, a.start, xml.size(), RE2::ANCHOR_START, &m, 1)) continue;
     if (!a.innere.empty()) {
       fuelleAeusseren(xml, *g, a, f, aenderungen);
       continue;
@@ -334,7 +338,7 @@ std::string fuelleXML(std::string_view xml, const felder& f) {
     // Otherwise the span is the whole paragraph, unless an end tag hides in
     // a comment or the like; such a paragraph stays as it is.
     if (m.size() != a.ende - a.start) continue;
-    fuellung r = fuelleAbsatz(xml.substr(a.start, a.ende - a.start), f);
+    fuellung r = fuelleAbsatz(span, f);
     if (!r.geaendert) continue;
     aenderung neu{a.start, a.ende, std::move(r.text)};
     if (r.leer)

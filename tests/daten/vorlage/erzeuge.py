@@ -29,6 +29,7 @@ KOPF = """<?xml version="1.0" encoding="UTF-8"?>
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
  <office:styles>
   <style:style style:name="Standard" style:family="paragraph" style:class="text"/>
+%(stile)s
  </office:styles>
  <office:automatic-styles>
   <style:style style:name="fett" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>
@@ -64,6 +65,7 @@ KOPF = """<?xml version="1.0" encoding="UTF-8"?>
 # whose one cell holds nothing but [Ansprechpartner], a yellow paragraph,
 # an unknown key and text with characters XML must escape.
 BRIEF = {
+    "stile": "",
     "kopfzeile": """
    <style:header><text:p>[Mein Name] · [Meine Straße] · [Meine PLZ und Ort]</text:p></style:header>
    <style:footer><text:p>Telefon [Mein Telefon] – E-Mail [Meine E-Mail]</text:p></style:footer>""",
@@ -91,6 +93,7 @@ BRIEF = {
 
 # A template without placeholders: its letter holds the same contents.
 OHNE = {
+    "stile": "",
     "kopfzeile": """
    <style:header><text:p>Kopfzeile ohne Platzhalter</text:p></style:header>""",
     "text": """
@@ -112,13 +115,37 @@ def png(breite, hoehe):
             block(b"IDAT", zlib.compress(zeilen, 9)) + block(b"IEND", b""))
 
 
-# The benchmark's letter: the full letter with a picture and a few more
-# paragraphs of body text.
+def stile():
+    # A template's style sheet: headings, body, list and table styles and
+    # character styles, each with its own font, spacing and colour.
+    zeilen = []
+    for i in range(40):
+        zeilen.append(
+            '  <style:style style:name="Absatz%d" style:display-name="Absatz %d" style:family="paragraph"'
+            ' style:parent-style-name="Standard" style:next-style-name="Standard">'
+            '<style:paragraph-properties fo:margin-top="%.2fcm" fo:margin-bottom="%.2fcm" fo:line-height="%d%%"'
+            ' fo:text-align="%s" fo:keep-with-next="always"/>'
+            '<style:text-properties style:font-name="Liberation Sans" fo:font-size="%dpt" fo:color="#%06x"'
+            ' fo:font-weight="%s" fo:hyphenate="true"/></style:style>'
+            % (i, i, 0.1 * (i % 5), 0.2 * (i % 3), 100 + 5 * (i % 4), ("start", "end", "center", "justify")[i % 4],
+               9 + i % 8, (i * 0x3A5F1) % 0xFFFFFF, ("normal", "bold")[i % 2]))
+    for i in range(20):
+        zeilen.append(
+            '  <style:style style:name="Zeichen%d" style:display-name="Zeichen %d" style:family="text">'
+            '<style:text-properties fo:font-style="%s" style:text-underline-style="%s" fo:color="#%06x"/></style:style>'
+            % (i, i, ("normal", "italic")[i % 2], ("none", "solid")[i % 2], (i * 0x1F2E3) % 0xFFFFFF))
+    return "\n".join(zeilen)
+
+
+# The benchmark's letter: the full letter with a template's style sheet, a
+# picture and a page of body text without placeholders, as the applicant
+# writes it.
 REALISTISCH = {
+    "stile": stile(),
     "kopfzeile": BRIEF["kopfzeile"],
     "text": BRIEF["text"] + """
    <text:p><draw:frame draw:name="Unterschrift" text:anchor-type="as-char" svg:width="4cm" svg:height="2cm"><draw:image><office:binary-data>%s</office:binary-data></draw:image></draw:frame></text:p>""" % base64.b64encode(png(100, 80)).decode() + """
-   <text:p>Mit meiner Erfahrung als <text:span text:style-name="fett">[Stelle]</text:span> bringe ich mit, was Sie suchen.</text:p>""" * 12,
+   <text:p>In den letzten Jahren habe ich in der <text:span text:style-name="fett">Buchhaltung</text:span> eines mittelständischen Unternehmens gearbeitet, Abschlüsse vorbereitet und Prüfungen begleitet; dabei habe ich gelernt, sorgfältig und termingerecht zu arbeiten.</text:p>""" * 12,
 }
 
 
