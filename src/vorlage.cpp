@@ -341,7 +341,11 @@ std::string fuelleXML(std::string_view xml, const felder& f) {
     fuellung r = fuelleAbsatz(span, f);
     if (!r.geaendert) continue;
     aenderung neu{a.start, a.ende, std::move(r.text)};
-    if (r.leer)
+    // A paragraph that carries a section break in its properties ends a
+    // section; removing it would merge two sections and lose the first
+    // one's page settings, headers and footers.
+    const bool abschnittsende = span.find("<w:sectPr") != std::string_view::npos;
+    if (r.leer && !abschnittsende)
       leere[a.eltern].push_back(std::move(neu));
     else
       aenderungen.push_back(std::move(neu));

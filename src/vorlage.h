@@ -56,8 +56,8 @@ struct fuellung {
 // Fills every paragraph of one package part; text outside paragraphs is
 // never changed. A changed paragraph that became blank is removed whole,
 // except where it is the last block-level element left in its parent (a
-// table cell, a text box, a header), which must keep one: there the emptied
-// paragraph stays. Paragraphs holding text boxes have their own text filled
+// table cell, a text box, a header), which must keep one, and where it ends
+// a section (a w:sectPr in it): there the emptied paragraph stays. Paragraphs holding text boxes have their own text filled
 // and the text boxes' paragraphs filled one by one; such a paragraph is never
 // removed. A self-closing "<w:p .../>" is an empty paragraph and stays. A
 // part whose markup is not well nested comes back unchanged.

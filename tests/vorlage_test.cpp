@@ -238,6 +238,11 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
        "<w:tbl><w:tr>" + zelle + kontakt + absatz("[Firma]") + "</w:tc></w:tr></w:tbl>", {"ACME"}},
       {"neben einer Tabelle geht der leere Absatz der Zelle",
        "<w:tbl><w:tr>" + zelle + "<w:tbl/>" + kontakt + "</w:tc></w:tr></w:tbl>", {}},
+      {"leer gewordener Absatz mit Abschnittswechsel bleibt",
+       absatz("[Firma]") +
+           "<w:p><w:pPr><w:sectPr><w:headerReference w:id=\"rId1\"/></w:sectPr></w:pPr><w:r><w:t>[Ansprechpartner]</w:t></w:r></w:p>" +
+           absatz("[Firma]"),
+       {"ACME", "", "ACME"}},
       {"Textfeld: eigener Text und Absätze im Textfeld gefüllt, Leeres im Textfeld entfernt",
        "<w:p><w:r><w:t>Von [Name]</w:t></w:r>" + textfeld(absatz("[Firma]") + kontakt + absatz("[Name]")) +
            "<w:r><w:t xml:space=\"preserve\"> und [Firma]</w:t></w:r></w:p>",
