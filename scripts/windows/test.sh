@@ -65,7 +65,7 @@ if [ -z "$fremd" ]; then ok "nur Windows-System-DLLs"; else fehlt "DLLs, die Win
 export WINEPREFIX=$bau/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p 2>/dev/null || true  # exits 2 when this prefix's server runs already
 trap 'WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit > /dev/null 2>&1 || true
 zeit "Wine bereit"
