@@ -3,6 +3,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -29,9 +30,30 @@ constexpr std::size_t stueck = 64 * 1024;
 
 constexpr std::string_view oleSignatur("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
+// The name without its namespace prefix, in one pass (this runs for every
+// element and attribute of a sheet).
 std::string_view lokal(const XML_Char* name) {
-  const char* doppelpunkt = std::strrchr(name, ':');
-  return doppelpunkt ? doppelpunkt + 1 : name;
+  const char* anfang = name;
+  const char* p = name;
+  for (; *p; ++p)
+    if (*p == ':') anfang = p + 1;
+  return {anfang, static_cast<std::size_t>(p - anfang)};
+}
+
+// An attribute value or element name as a view, measured inline: these are
+// short, and a call to strlen or memcmp for each costs more than the loop.
+std::string_view ansicht(const XML_Char* s) {
+  const char* p = s;
+  while (*p) ++p;
+  return {s, static_cast<std::size_t>(p - s)};
+}
+
+template <std::size_t N>
+bool ist(std::string_view a, const char (&b)[N]) {
+  if (a.size() != N - 1) return false;
+  for (std::size_t i = 0; i + 1 < N; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 std::string_view attribut(const XML_Char** atts, std::string_view name) {
@@ -254,28 +276,39 @@ struct StilLeser : Leser {
   void text(std::string_view) {}
 };
 
+// The shared strings, held once: all texts one after another in one buffer,
+// which keeps them dense in memory and makes no allocation per text.
+struct Texte {
+  std::string puffer;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> stellen;  // start, length
+
+  std::size_t size() const { return stellen.size(); }
+  std::string_view operator[](std::size_t i) const { return {puffer.data() + stellen[i].first, stellen[i].second}; }
+};
+
 // Shared strings: <si> with a <t>, or rich-text runs <r><t>; phonetic runs
 // <rPh> are readings, not text.
 struct TextLeser : Leser {
-  std::vector<std::string> texte;
+  Texte texte;
   std::string aktuell;
-  std::size_t bytes = 0;
   int inT = 0, inPhonetik = 0;
   void start(std::string_view name, const XML_Char**) {
-    if (name == "t") ++inT;
-    else if (name == "rPh") ++inPhonetik;
-    else if (name == "si") aktuell.clear();
+    if (ist(name, "t")) ++inT;
+    else if (ist(name, "rPh")) ++inPhonetik;
+    else if (ist(name, "si")) aktuell.clear();
   }
   void ende(std::string_view name) {
-    if (name == "t") {
+    if (ist(name, "t")) {
       --inT;
-    } else if (name == "rPh") {
+    } else if (ist(name, "rPh")) {
       --inPhonetik;
-    } else if (name == "si") {
-      bytes += aktuell.size() + sizeof(std::string);
-      if (texte.size() >= hoechstensEintraege || bytes > hoechstensTextbytes)
+    } else if (ist(name, "si")) {
+      if (aktuell.find("_x") != std::string::npos) aktuell = entschluesselt(std::move(aktuell));
+      if (texte.size() >= hoechstensEintraege || texte.puffer.size() + aktuell.size() > hoechstensTextbytes)
         return brichAb("die gemeinsamen Texte der Mappe sind zu groß");
-      texte.push_back(entschluesselt(std::move(aktuell)));
+      texte.stellen.emplace_back(static_cast<std::uint32_t>(texte.puffer.size()),
+                                 static_cast<std::uint32_t>(aktuell.size()));
+      texte.puffer += aktuell;
       aktuell.clear();
     }
   }
@@ -295,7 +328,7 @@ struct Mappe::Inhalt {
     std::string name, teil;
   };
   std::vector<Blatt> blaetter;
-  std::vector<std::string> texte;
+  Texte texte;
   std::vector<zahlformat::Format> formate;  // [0] is General
   std::vector<std::size_t> xfFormat;       // cell style → index into formate
   bool datum1904 = false;
@@ -430,8 +463,8 @@ struct BlattLeser : Leser {
   int inT = 0, inPhonetik = 0;
   long long zeile = -1;   // 0-based index of the current row
   long long spalte = -1;  // 0-based index of the current cell
-  std::string_view typ;
-  std::string typPuffer;
+  enum class Typ { zahl, geteilt, inline_, formeltext, logisch, fehlerwert, datum };
+  Typ typ = Typ::zahl;
   std::size_t stil = 0;
   bool formel = false;
   std::string wert, inlineText;
@@ -445,22 +478,22 @@ struct BlattLeser : Leser {
 
   void start(std::string_view name, const XML_Char** atts) {
     if (inZelle) {
-      if (name == "v") {
+      if (ist(name, "v")) {
         inWert = true;
-      } else if (name == "f") {
+      } else if (ist(name, "f")) {
         formel = true;
-      } else if (name == "is") {
+      } else if (ist(name, "is")) {
         inInline = true;
-      } else if (name == "t") {
+      } else if (ist(name, "t")) {
         ++inT;
-      } else if (name == "rPh") {
+      } else if (ist(name, "rPh")) {
         ++inPhonetik;
       }
-    } else if (name == "c" && inDaten) {
+    } else if (ist(name, "c") && inDaten) {
       beginneZelle(atts);
-    } else if (name == "row" && inDaten) {
+    } else if (ist(name, "row") && inDaten) {
       beginneZeile(atts);
-    } else if (name == "sheetData") {
+    } else if (ist(name, "sheetData")) {
       inDaten = true;
     }
   }
@@ -486,11 +519,22 @@ struct BlattLeser : Leser {
     inT = inPhonetik = 0;
     wert.clear();
     inlineText.clear();
-    typPuffer.assign(attribut(atts, "t"));
-    typ = typPuffer;
+    std::string_view r, t, st;
+    for (; *atts; atts += 2) {
+      const auto name = lokal(atts[0]);
+      if (ist(name, "r")) r = ansicht(atts[1]);
+      else if (ist(name, "t")) t = ansicht(atts[1]);
+      else if (ist(name, "s")) st = ansicht(atts[1]);
+    }
+    typ = ist(t, "s")           ? Typ::geteilt
+          : ist(t, "inlineStr") ? Typ::inline_
+          : ist(t, "str")       ? Typ::formeltext
+          : ist(t, "b")         ? Typ::logisch
+          : ist(t, "e")         ? Typ::fehlerwert
+          : ist(t, "d")         ? Typ::datum
+                                : Typ::zahl;
     stil = 0;
-    if (const auto s = attribut(atts, "s"); !s.empty() && !zahl(s, stil)) stil = 0;
-    const auto r = attribut(atts, "r");
+    if (!st.empty() && !zahl(st, stil)) stil = 0;
     if (r.empty()) {
       ++spalte;
     } else {
@@ -513,14 +557,14 @@ struct BlattLeser : Leser {
 
   void ende(std::string_view name) {
     if (!inZelle) {
-      if (name == "sheetData") genug();
+      if (ist(name, "sheetData")) genug();
       return;
     }
-    if (name == "v") inWert = false;
-    else if (name == "is") inInline = false;
-    else if (name == "t") --inT;
-    else if (name == "rPh") --inPhonetik;
-    else if (name == "c") beendeZelle();
+    if (ist(name, "v")) inWert = false;
+    else if (ist(name, "is")) inInline = false;
+    else if (ist(name, "t")) --inT;
+    else if (ist(name, "rPh")) --inPhonetik;
+    else if (ist(name, "c")) beendeZelle();
   }
 
   void text(std::string_view s) {
@@ -531,15 +575,15 @@ struct BlattLeser : Leser {
   }
 
   std::string anzeige() {
-    if (typ == "s") {
+    if (typ == Typ::geteilt) {
       std::size_t index = 0;
-      if (zahl(wert, index) && index < mappe.texte.size()) return mappe.texte[index];
+      if (zahl(wert, index) && index < mappe.texte.size()) return std::string(mappe.texte[index]);
       return {};
     }
-    if (typ == "inlineStr") return entschluesselt(inlineText.empty() ? std::move(wert) : std::move(inlineText));
-    if (typ == "str") return entschluesselt(std::move(wert));
-    if (typ == "b") return wert == "1" ? "TRUE" : wert == "0" ? "FALSE" : wert;
-    if (typ == "e" || typ == "d" || wert.empty()) return std::move(wert);
+    if (typ == Typ::inline_) return entschluesselt(inlineText.empty() ? std::move(wert) : std::move(inlineText));
+    if (typ == Typ::formeltext) return entschluesselt(std::move(wert));
+    if (typ == Typ::logisch) return wert == "1" ? "TRUE" : wert == "0" ? "FALSE" : wert;
+    if (typ == Typ::fehlerwert || typ == Typ::datum || wert.empty()) return std::move(wert);
     double zahlwert = 0;
     if (!zahl(wert, zahlwert)) return std::move(wert);
     const std::size_t format = stil < mappe.xfFormat.size() ? mappe.xfFormat[stil] : 0;
@@ -559,6 +603,9 @@ struct BlattLeser : Leser {
       zeilen.resize(z + 1);
     }
     auto& reihe = zeilen[z];
+    // Rows are mostly as wide as the one before: one allocation, not five.
+    // (Bounded, so that one very wide row does not widen all that follow.)
+    if (reihe.empty() && z > 0) reihe.reserve(std::max(s + 1, std::min<std::size_t>(zeilen[z - 1].size(), 64)));
     if (reihe.size() <= s) {
       eintraege += s + 1 - reihe.size();
       if (eintraege > hoechstensEintraege) return zuGross();

@@ -83,6 +83,11 @@ Dezimal runde(double v, int stellen) {
     d.bruch.assign(static_cast<std::size_t>(stellen), '0');
     return d;
   }
+  if (v < 1e15 && v == std::floor(v)) {  // whole numbers such as postal codes, without printf
+    d.ganz = std::to_string(static_cast<long long>(v));
+    d.bruch.assign(static_cast<std::size_t>(stellen), '0');
+    return d;
+  }
   char puffer[48];
   std::snprintf(puffer, sizeof puffer, "%.14e", v);
   std::string ziffern;
@@ -631,7 +636,11 @@ constexpr std::array<const char*, 12> monateDeKurz = {"Jan", "Feb", "Mär", "Apr
 constexpr std::array<const char*, 7> tageEn = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 constexpr std::array<const char*, 7> tageDe = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
 
-std::string zweistellig(long long n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string zweistellig(long long n) {
+  std::string z = std::to_string(n);
+  if (z.size() < 2) z.insert(z.begin(), '0');
+  return z;
+}
 
 std::string erstesZeichen(std::string_view s) { return std::string(s.substr(0, text::dekodiere(s, 0).laenge)); }
 
