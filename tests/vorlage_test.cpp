@@ -3,9 +3,8 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -296,7 +295,8 @@ class Brief : public ::testing::Test {
  protected:
   void SetUp() override {
     ordner_ = std::filesystem::temp_directory_path() /
-              ("vorlage_test_" + std::to_string(::getpid()) + "_" +
+              ("vorlage_test_" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(ordner_);
     std::filesystem::create_directories(ordner_);
@@ -436,10 +436,11 @@ TEST_F(Brief, FehlerDerVorlage) {
     std::string vorlage;
     std::string meldung;
   };
+  // The platform's own text stands unchanged behind the colon.
   const std::string fehlt = vorlage("fehlt.docx");
   const std::vector<Fall> faelle = {
       {vorlage("alt.docx"), "die Vorlage \"" + vorlage("alt.docx") + "\" lässt sich nicht öffnen: Not a zip archive"},
-      {fehlt, "die Vorlage \"" + fehlt + "\" lässt sich nicht öffnen: open " + fehlt + ": No such file or directory"},
+      {fehlt, "die Vorlage \"" + fehlt + "\" lässt sich nicht öffnen: " + dateien::liesGanz(fehlt).error().text},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.vorlage);
@@ -472,7 +473,8 @@ TEST_F(Brief, FehlerBeimAnlegenUndUmbenennen) {
   const std::string ziel = pfad("fehlt/brief.docx");
   auto r = schreibeBrief(vorlage("brief.docx"), ziel, werte);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text, "open " + ziel + ".tmp: No such file or directory");
+  EXPECT_EQ(r.error().text, dateien::Datei::erzeuge(ziel + ".tmp").error().text);
+  EXPECT_TRUE(dateienImOrdner().empty());
   // A folder in the letter's place makes the rename fail; the complete
   // temporary file stays.
   std::filesystem::create_directories(ordner_ / "ordner.docx" / "drin");
