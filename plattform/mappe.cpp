@@ -26,6 +26,7 @@ constexpr long long hoechsteSpalte = 16384;
 // (cells including filled gaps, plus rows) and bytes of text.
 constexpr std::size_t hoechstensEintraege = 4194304;
 constexpr std::size_t hoechstensTextbytes = std::size_t{1} << 30;
+constexpr std::uint64_t kleinerTeil = 64 << 20;  // workbook, relationships, styles
 constexpr std::size_t stueck = 64 * 1024;
 
 constexpr std::string_view oleSignatur("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
@@ -180,10 +181,11 @@ void XMLCALL beiEntity(void* daten, const XML_Char*, int, const XML_Char*, int, 
 // Inflates the entry in chunks straight into expat's buffer. The inflated
 // length is counted, never trusted: more than the entry declared is an error.
 template <class H>
-Ergebnis<> parse(zip_t* zip, zip_uint64_t index, const std::string& teil, H& h) {
+Ergebnis<> parse(zip_t* zip, zip_uint64_t index, const std::string& teil, H& h, std::uint64_t hoechstens) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(zip, index, 0, &st) != 0) return fehler(teil + ": " + zip_strerror(zip));
+  if (st.size > hoechstens) return fehler(teil + " ist zu groß (" + std::to_string(st.size) + " Bytes)");
   zip_file_t* datei = zip_fopen_index(zip, index, 0);
   if (!datei) return fehler(teil + ": " + zip_strerror(zip));
   Aufraeumen dateiZu([&] { zip_fclose(datei); });
@@ -313,7 +315,10 @@ struct TextLeser : Leser {
     }
   }
   void text(std::string_view s) {
-    if (inT > 0 && inPhonetik == 0) aktuell.append(s);
+    if (inT == 0 || inPhonetik > 0) return;
+    if (texte.puffer.size() + aktuell.size() + s.size() > hoechstensTextbytes)
+      return brichAb("die gemeinsamen Texte der Mappe sind zu groß");
+    aktuell.append(s);
   }
 };
 
@@ -343,11 +348,14 @@ struct Mappe::Inhalt {
     return static_cast<zip_uint64_t>(i);
   }
 
+  // Sheets and shared strings stream through with their own limits on what
+  // they keep; the other parts are read into maps and lists, so their size
+  // is bounded up front.
   template <class H>
-  Ergebnis<> lies(const std::string& teil, H& h) const {
+  Ergebnis<> lies(const std::string& teil, H& h, std::uint64_t hoechstens = kleinerTeil) const {
     const auto i = finde(teil);
     if (!i) return fehler("der Teil " + text::zitiert(teil) + " fehlt in der Mappe");
-    return parse(zip, *i, teil, h);
+    return parse(zip, *i, teil, h, hoechstens);
   }
 
   Ergebnis<> oeffneZip();
@@ -423,7 +431,7 @@ Ergebnis<> Mappe::Inhalt::liesStruktur() {
 
   if (!textteil.empty() && finde(textteil)) {
     TextLeser leser;
-    if (auto e = lies(textteil, leser); !e) return e;
+    if (auto e = lies(textteil, leser, groessenGrenze); !e) return e;
     texte = std::move(leser.texte);
   }
 
@@ -470,6 +478,8 @@ struct BlattLeser : Leser {
   std::string wert, inlineText;
 
   BlattLeser(const Mappe::Inhalt& m, std::string name) : mappe(m), blattname(std::move(name)) {}
+
+  void zuVielText() { brichAb("das Blatt " + text::zitiert(blattname) + " enthält mehr als 1 GiB Text"); }
 
   void zuGross() {
     brichAb("das Blatt " + text::zitiert(blattname) + " ist zu groß (mehr als " + std::to_string(hoechstensEintraege) +
@@ -568,10 +578,10 @@ struct BlattLeser : Leser {
   }
 
   void text(std::string_view s) {
-    if (inWert)
-      wert.append(s);
-    else if (inInline && inT > 0 && inPhonetik == 0)
-      inlineText.append(s);
+    std::string* ziel = inWert ? &wert : inInline && inT > 0 && inPhonetik == 0 ? &inlineText : nullptr;
+    if (!ziel) return;
+    if (textbytes + ziel->size() + s.size() > hoechstensTextbytes) return zuVielText();
+    ziel->append(s);
   }
 
   std::string anzeige() {
@@ -612,7 +622,7 @@ struct BlattLeser : Leser {
       reihe.resize(s + 1);
     }
     textbytes += inhalt.size();
-    if (textbytes > hoechstensTextbytes) return zuGross();
+    if (textbytes > hoechstensTextbytes) return zuVielText();
     reihe[s] = std::move(inhalt);
   }
 };
@@ -622,7 +632,7 @@ struct BlattLeser : Leser {
 Ergebnis<Zeilen> Mappe::Inhalt::zeilen(const Blatt& blatt) const {
   if (blatt.teil.empty()) return fehler("das Blatt " + text::zitiert(blatt.name) + " hat keinen Teil in der Mappe");
   BlattLeser leser(*this, blatt.name);
-  if (auto e = lies(blatt.teil, leser); !e) return std::unexpected(e.error());
+  if (auto e = lies(blatt.teil, leser, groessenGrenze); !e) return std::unexpected(e.error());
   return std::move(leser.zeilen);
 }
 

@@ -251,6 +251,14 @@ TEST(Mappe, KaputtesXmlGibtFehler) {
   auto teile = mappenTeile(einBlatt(blattXml({{"x"}})));
   teile[2].inhalt = "<workbook><sheets><sheet name=\"a\"></sheets>";
   EXPECT_EQ(fehlerVon(Mappe::ausBytes(zip(teile))), "xl/workbook.xml ist kein gültiges XML (Zeile 1: mismatched tag)");
+
+  // Parts read whole into lists are bounded before anything is inflated.
+  Mappenteile mitStilen = einBlatt(blattXml({{"x"}}));
+  mitStilen.styles = "<styleSheet/>";
+  auto grosseStile = mappenTeile(mitStilen);
+  for (auto& e : grosseStile)
+    if (e.name == "xl/styles.xml") e.angegebeneGroesse = 100'000'000;
+  EXPECT_EQ(fehlerVon(Mappe::ausBytes(zip(grosseStile))), "xl/styles.xml ist zu groß (100000000 Bytes)");
 }
 
 // ---------------------------------------------------------------------------
