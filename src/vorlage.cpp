@@ -206,7 +206,7 @@ std::optional<gliederung> gliedere(std::string_view s) {
     pos = gt;
 
     if (rest.starts_with("</")) {
-      const std::string_view name = text::trimme(s.substr(lt + 2, gt - 1 - (lt + 2)));
+      const std::string_view name = tagName(s.substr(lt + 2, gt - lt - 2));
       if (stapel.empty() || stapel.back().name != name) return std::nullopt;
       stapel.pop_back();
       if (name == "w:p") {
