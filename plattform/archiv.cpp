@@ -33,7 +33,8 @@ std::vector<zusatzfeld> zusatzfelder(zip_t* za, zip_uint64_t i, zip_flags_t wo) 
     zip_uint16_t id = 0, laenge = 0;
     const zip_uint8_t* daten = zip_file_extra_field_get(za, i, j, &id, &laenge, wo);
     if (daten == nullptr && laenge > 0) continue;
-    felder.push_back({id, std::string(reinterpret_cast<const char*>(daten), laenge)});
+    felder.push_back({id, daten == nullptr ? std::string()
+                                           : std::string(reinterpret_cast<const char*>(daten), laenge)});
   }
   return felder;
 }
@@ -71,14 +72,14 @@ Ergebnis<kopf> leseKopf(zip_t* za, zip_uint64_t i) {
   return k;
 }
 
-// zlib's usual balance for text; libzip's default is the slowest level, 9,
-// which gains a few bytes on XML at twice the time. What an archive holds
-// stored is mostly compressed already (pictures): there a search for
-// repeated strings finds next to nothing at a high price, so such entries
-// are only Huffman-coded.
+// Text gets level 6, zlib's usual balance (level 9, libzip's default,
+// gains a few bytes at twice the time). What an archive holds stored is
+// mostly compressed already (pictures): there a search for repeated strings
+// finds next to nothing at a high price, so such entries are only
+// Huffman-coded.
 bool stelleEin(z_stream& z, const kopf& k) {
-  return k.methode == ZIP_CM_STORE ? deflateParams(&z, 1, Z_HUFFMAN_ONLY) == Z_OK
-                                   : deflateParams(&z, 6, Z_DEFAULT_STRATEGY) == Z_OK;
+  return k.methode == gespeichert ? deflateParams(&z, 1, Z_HUFFMAN_ONLY) == Z_OK
+                                  : deflateParams(&z, 6, Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
 // How libzip is to record a name or comment: as UTF-8 when the template

@@ -21,6 +21,10 @@ struct zip_source;
 
 namespace archiv {
 
+// Compression methods of a kopf.
+inline constexpr std::uint16_t gespeichert = 0;
+inline constexpr std::uint16_t deflate = 8;
+
 // Largest entry lies() reads unless told otherwise: 1 GiB.
 inline constexpr std::uint64_t groessterEintrag = std::uint64_t{1} << 30;
 
@@ -41,7 +45,7 @@ struct kopf {
   std::uint32_t attribute = 0;       // external attributes
   std::vector<zusatzfeld> lokal;     // extra fields of the local header
   std::vector<zusatzfeld> zentral;   // extra fields of the central directory
-  std::uint16_t methode = 0;         // compression method (0 stored, 8 Deflate)
+  std::uint16_t methode = 0;         // compression method (gespeichert, deflate, ...)
   std::uint64_t groesse = 0;         // declared uncompressed size, not trusted
 };
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "archiv.h"
 #include "aufraeumen.h"
 #include "dateien.h"
 #include "text.h"
 #include "zeichenreferenz.h"
-#include "archiv.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ void findeTexte(std::string_view s, std::size_t von, std::size_t bis, texte& t) 
   re2::StringPiece m;
   std::size_t pos = von;
   // Only the whole match is asked for, which RE2 finds fastest; group 1
-  // runs from the start tag's ">" (the first one, as the tag's attributes
-  // hold none) to the "</w:t>" that ends the match.
+  // runs from the first ">" (the pattern's start tag holds no other) to the
+  // "</w:t>" that ends the match.
   while (pos < bis && textMuster.Match(ganz, pos, bis, RE2::UNANCHORED, &m, 1)) {
     const std::size_t start = static_cast<std::size_t>(m.data() - s.data());
     const std::size_t ende = start + m.size();
@@ -382,7 +382,7 @@ Ergebnis<std::string> packe(const archiv::Leser& vorlage, const felder& f) {
     Ergebnis<> hinzu;
     if (istTextTeil(k.name))
       hinzu = brief->fuegeHinzu(k, fuelleXML(*inhalt, f));
-    else if (k.methode == 8)  // Deflate already: the compressed bytes are copied
+    else if (k.methode == archiv::deflate)  // the compressed bytes are copied
       hinzu = brief->uebernimm(k, vorlage, i);
     else
       hinzu = brief->fuegeHinzu(k, std::move(*inhalt));
