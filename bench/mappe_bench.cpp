@@ -5,6 +5,7 @@
 //                                   reading, measured in a fresh process
 //   mappe_bench --speicher DATEI    only reads DATEI once and prints the
 //                                   process's peak resident memory
+//   mappe_bench --erzeuge DATEI     only writes the generated workbook
 //
 // The workbook is generated at start into a temporary folder, written the way
 // spreadsheet programs write it: shared strings, r attributes on every row
@@ -248,6 +249,10 @@ int messeSpeicher(const char* pfad) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--speicher") return messeSpeicher(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--erzeuge") {
+    std::size_t blattGroesse = 0;
+    return erzeugeMappe(argv[2], blattGroesse).empty() ? 1 : 0;
+  }
 
   const auto ordner = std::filesystem::temp_directory_path() / ("mappe_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(ordner);
