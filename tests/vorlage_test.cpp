@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,102 @@ TEST(Vorlage, FuelleXMLLaesstAllesAusserhalbDerAbsaetzeStehen) {
   // Markup that does not nest is left alone rather than guessed at.
   const std::string kaputt = "<w:body>" + absatz("[Firma]") + "</w:tc>";
   EXPECT_EQ(fuelleXML(kaputt, {{"Firma", "A"}}), kaputt);
+}
+
+// Random bodies built from the shapes word processors write: split runs,
+// self-closing paragraphs and text elements, tables, text boxes in both
+// renderings. Whatever the mix, the filled part is well-formed, every cell
+// and text box keeps a block-level element, no markup turns into text, and
+// no known placeholder within one paragraph survives.
+struct zufallsTeil {
+  std::mt19937 zufall{20261216};
+  int wahl(int n) { return std::uniform_int_distribution<int>(0, n - 1)(zufall); }
+
+  std::string lauf() {
+    static const char* stuecke[] = {"[Firma]", "[Ansprechpartner]", "[Fir", "ma]", "[", "]", "x ",
+                                    "&amp;", " ", "[Unbekannt]", "&#91;Firma&#93;"};
+    switch (wahl(6)) {
+      case 0: return "<w:r><w:t xml:space=\"preserve\"/></w:r>";
+      case 1: return "<w:r><w:tab/></w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/>";
+      default: {
+        const std::string tag = wahl(2) ? "<w:t>" : "<w:t xml:space=\"preserve\">";
+        return "<w:r><w:rPr><w:b/></w:rPr>" + tag + stuecke[wahl(std::size(stuecke))] + "</w:t></w:r>";
+      }
+    }
+  }
+  std::string absatz(int tiefe) {
+    if (wahl(6) == 0) return "<w:p w:rsidR=\"00A1\" w:rsidRDefault=\"00A1\"/>";
+    std::string p = "<w:p w:rsidR=\"00A1\"><w:pPr><w:pStyle w:val=\"S\"/></w:pPr>";
+    for (int i = wahl(4); i >= 0; --i) {
+      if (tiefe < 2 && wahl(8) == 0) {
+        const std::string innen = bloecke(tiefe + 1);
+        p += "<w:r><mc:AlternateContent><mc:Choice><w:drawing><wps:txbx><w:txbxContent>" + innen +
+             "</w:txbxContent></wps:txbx></w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox>"
+             "<w:txbxContent>" + innen + "</w:txbxContent></v:textbox></w:pict></mc:Fallback>"
+             "</mc:AlternateContent></w:r>";
+      }
+      p += lauf();
+    }
+    return p + "</w:p>";
+  }
+  std::string bloecke(int tiefe) {
+    std::string b;
+    for (int i = wahl(3); i >= 0; --i) {
+      if (tiefe < 2 && wahl(5) == 0) {
+        b += "<w:tbl><w:tr>";
+        for (int j = wahl(3); j >= 0; --j) b += "<w:tc><w:tcPr/>" + bloecke(tiefe + 1) + "</w:tc>";
+        b += "</w:tr></w:tbl>";
+      } else {
+        b += absatz(tiefe);
+      }
+    }
+    return b;
+  }
+};
+
+struct pruefer {
+  std::vector<int> bloecke;  // block-level children of each open cell or text box
+  std::vector<std::string> fehler;
+};
+
+TEST(Vorlage, ZufaelligeTeileBleibenGueltig) {
+  zufallsTeil z;
+  const felder f = {{"Firma", "ACME"}, {"Ansprechpartner", " "}};
+  for (int runde = 0; runde < 300; ++runde) {
+    const std::string rein = R"(<w:document xmlns:w="urn:w" xmlns:wps="urn:wps" xmlns:v="urn:v" xmlns:mc="urn:mc"><w:body>)" +
+                             z.bloecke(0) + "<w:sectPr/></w:body></w:document>";
+    const std::string raus = fuelleXML(rein, f);
+    SCOPED_TRACE(rein);
+    const auto texte = absatzTexte(raus);
+    ASSERT_TRUE(texte.has_value()) << raus;
+    for (const std::string& t : *texte) {
+      EXPECT_EQ(t.find('<'), std::string::npos) << t;
+      EXPECT_EQ(t.find("[Firma]"), std::string::npos) << t;
+      EXPECT_EQ(t.find("[Ansprechpartner]"), std::string::npos) << t;
+    }
+    pruefer p;
+    XML_Parser x = XML_ParserCreate("UTF-8");
+    XML_SetUserData(x, &p);
+    XML_SetElementHandler(
+        x,
+        [](void* d, const XML_Char* name, const XML_Char**) {
+          auto& p = *static_cast<pruefer*>(d);
+          const std::string_view n = name;
+          if ((n == "w:p" || n == "w:tbl") && !p.bloecke.empty()) ++p.bloecke.back();
+          if (n == "w:tc" || n == "w:txbxContent") p.bloecke.push_back(0);
+        },
+        [](void* d, const XML_Char* name) {
+          auto& p = *static_cast<pruefer*>(d);
+          const std::string_view n = name;
+          if (n == "w:tc" || n == "w:txbxContent") {
+            if (p.bloecke.back() == 0) p.fehler.push_back(std::string(n) + " ohne Block");
+            p.bloecke.pop_back();
+          }
+        });
+    ASSERT_EQ(XML_Parse(x, raus.data(), static_cast<int>(raus.size()), 1), XML_STATUS_OK);
+    XML_ParserFree(x);
+    EXPECT_TRUE(p.fehler.empty()) << p.fehler.front() << "\n" << raus;
+  }
 }
 
 TEST(Vorlage, IstTextTeil) {
