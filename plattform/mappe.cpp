@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -41,8 +41,9 @@ std::string_view lokal(const XML_Char* name) {
   return {anfang, static_cast<std::size_t>(p - anfang)};
 }
 
-// An attribute value or element name as a view, measured inline: these are
-// short, and a call to strlen or memcmp for each costs more than the loop.
+// An attribute value as a view, measured inline, and names compared inline:
+// both are short, and a call to strlen or memcmp for each costs more than
+// the loop (this runs for every cell).
 std::string_view ansicht(const XML_Char* s) {
   const char* p = s;
   while (*p) ++p;
@@ -242,7 +243,9 @@ struct MappenLeser : Leser {
   };
   std::vector<Eintrag> blaetter;
   bool datum1904 = false;
+  std::string wurzel;  // the root element: "workbook" in a workbook
   void start(std::string_view name, const XML_Char** atts) {
+    if (wurzel.empty()) wurzel = name;
     if (name == "sheet") {
       blaetter.push_back({std::string(attribut(atts, "name")), std::string(attribut(atts, "id"))});
     } else if (name == "workbookPr") {
@@ -412,6 +415,8 @@ Ergebnis<> Mappe::Inhalt::liesStruktur() {
 
   MappenLeser mappe;
   if (auto e = lies(mappenteil, mappe); !e) return e;
+  // The main part of a document or presentation is no workbook.
+  if (mappe.wurzel != "workbook") return fehler("EOF");
   datum1904 = mappe.datum1904;
 
   BeziehungsLeser beziehungen;
@@ -595,7 +600,7 @@ struct BlattLeser : Leser {
     if (typ == Typ::logisch) return wert == "1" ? "TRUE" : wert == "0" ? "FALSE" : wert;
     if (typ == Typ::fehlerwert || typ == Typ::datum || wert.empty()) return std::move(wert);
     double zahlwert = 0;
-    if (!zahl(wert, zahlwert)) return std::move(wert);
+    if (!zahl(wert, zahlwert) || !std::isfinite(zahlwert)) return std::move(wert);  // "inf" is no number here
     const std::size_t format = stil < mappe.xfFormat.size() ? mappe.xfFormat[stil] : 0;
     if (format == 0) return zahlformat::allgemein(zahlwert);
     return mappe.formate[format].anwenden(zahlwert, mappe.datum1904);

@@ -327,6 +327,11 @@ TEST(Mappe, EntpacktNieMehrAlsAngegeben) {
   EXPECT_EQ(fehlerVon(m, "Blatt"), "xl/worksheets/sheet1.xml ist entpackt größer als angegeben");
 }
 
+TEST(Mappe, AnderesOfficeDokumentIstKeineMappe) {
+  EXPECT_EQ(fehlerVon(Mappe::oeffne(ordner + "textdokument.docx")), "EOF");
+  EXPECT_EQ(fehlerVon(Mappe::oeffne(ordner + "quellen/allerlei.fods")), "zip: not a valid zip file");
+}
+
 TEST(Mappe, DateifehlerKommenVomBetriebssystem) {
   const std::string pfad = ordner + "gibt_es_nicht.xlsx";
   const auto erwartet = dateien::liesGanz(pfad);

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Makes the reader's test workbooks with LibreOffice Calc from the flat ODS
-# sources in quellen/: quellen/NAME.fods → NAME.xlsx. The made files are
+# Makes the reader's test files with LibreOffice from the flat ODF sources in
+# quellen/: quellen/NAME.fods → NAME.xlsx (Calc), quellen/NAME.fodt →
+# NAME.docx (Writer, a package that is no workbook). The made files are
 # committed, so only whoever changes a source needs LibreOffice.
 set -eu
 cd "$(dirname "$0")"
@@ -13,4 +14,8 @@ trap 'rm -rf "$profil"' EXIT
 for quelle in quellen/*.fods; do
   soffice -env:UserInstallation="file://$profil" --headless --norestore \
     --convert-to 'xlsx:Calc MS Excel 2007 XML' --outdir . "$quelle"
+done
+for quelle in quellen/*.fodt; do
+  soffice -env:UserInstallation="file://$profil" --headless --norestore \
+    --convert-to 'docx:MS Word 2007 XML' --outdir . "$quelle"
 done
