@@ -1,0 +1,378 @@
+// Writes hostile workbooks and templates, too large to keep in the
+// repository, for fuzz/angriff.sh. Each is built as a stream, so none is held
+// in memory here either.
+//
+//   angriff <art> <datei>
+//
+// Kinds: see arten below. Packages are ZIP files with Deflate entries; a
+// bomb declares a small uncompressed size for an entry that inflates to
+// gigabytes (its checksum is the true one).
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Gives the next piece of an entry's content into the string; false at the end.
+using quelle = std::function<bool(std::string&)>;
+
+struct eintrag {
+  std::string name;
+  quelle inhalt;
+  std::int64_t angegeben = -1;  // declared uncompressed size; -1: the true one
+};
+
+quelle text(std::string s) {
+  return [s = std::move(s), fertig = false](std::string& aus) mutable {
+    if (fertig) return false;
+    aus = s;
+    fertig = true;
+    return true;
+  };
+}
+
+// anfang, then stueck n times, then ende.
+quelle wiederholt(std::string anfang, std::string stueck, std::uint64_t n, std::string ende) {
+  return [=, schritt = std::uint64_t{0}](std::string& aus) mutable {
+    if (schritt > n + 1) return false;
+    aus.clear();
+    if (schritt == 0) aus = anfang;
+    for (int i = 0; i < 4096 && schritt >= 1 && schritt <= n; ++i, ++schritt) aus += stueck;
+    if (schritt == 0) ++schritt;
+    else if (schritt == n + 1) {
+      aus += ende;
+      ++schritt;
+    }
+    return true;
+  };
+}
+
+// The pieces of each source in turn.
+quelle folge(std::vector<quelle> teile) {
+  return [teile = std::move(teile), i = std::size_t{0}](std::string& aus) mutable {
+    for (; i < teile.size(); ++i)
+      if (teile[i](aus)) return true;
+    return false;
+  };
+}
+
+class zipDatei {
+ public:
+  explicit zipDatei(const char* pfad) : f_(std::fopen(pfad, "wb")) {}
+  ~zipDatei() {
+    if (f_) std::fclose(f_);
+  }
+  bool offen() const { return f_ != nullptr; }
+
+  void hinzu(const eintrag& e) {
+    const std::uint64_t ort = static_cast<std::uint64_t>(std::ftell(f_));
+    std::string kopf;
+    le32(kopf, 0x04034b50);
+    le16(kopf, 20);
+    le16(kopf, 0x0800);  // names in UTF-8
+    le16(kopf, 8);
+    le32(kopf, 0);       // time and date
+    le32(kopf, 0);       // checksum, sizes: patched below
+    le32(kopf, 0);
+    le32(kopf, 0);
+    le16(kopf, static_cast<std::uint16_t>(e.name.size()));
+    le16(kopf, 0);
+    kopf += e.name;
+    std::fwrite(kopf.data(), 1, kopf.size(), f_);
+
+    z_stream z{};
+    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::uint32_t crc = crc32(0, nullptr, 0);
+    std::uint64_t roh = 0, gepackt = 0;
+    std::string stueck, aus(1 << 16, '\0');
+    quelle q = e.inhalt;
+    bool mehr = true;
+    while (mehr) {
+      stueck.clear();
+      mehr = q(stueck);
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(stueck.data()), static_cast<uInt>(stueck.size()));
+      roh += stueck.size();
+      z.next_in = reinterpret_cast<Bytef*>(stueck.data());
+      z.avail_in = static_cast<uInt>(stueck.size());
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(aus.data());
+        z.avail_out = static_cast<uInt>(aus.size());
+        deflate(&z, mehr ? Z_NO_FLUSH : Z_FINISH);
+        const std::size_t n = aus.size() - z.avail_out;
+        std::fwrite(aus.data(), 1, n, f_);
+        gepackt += n;
+      } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+
+    const std::uint32_t angegeben =
+        static_cast<std::uint32_t>(e.angegeben >= 0 ? static_cast<std::uint64_t>(e.angegeben) : roh);
+    std::string werte;
+    le32(werte, crc);
+    le32(werte, static_cast<std::uint32_t>(gepackt));
+    le32(werte, angegeben);
+    const long ende = std::ftell(f_);
+    std::fseek(f_, static_cast<long>(ort + 14), SEEK_SET);
+    std::fwrite(werte.data(), 1, werte.size(), f_);
+    std::fseek(f_, ende, SEEK_SET);
+
+    le32(zentral_, 0x02014b50);
+    le16(zentral_, 20);
+    le16(zentral_, 20);
+    le16(zentral_, 0x0800);
+    le16(zentral_, 8);
+    le32(zentral_, 0);
+    zentral_ += werte;
+    le16(zentral_, static_cast<std::uint16_t>(e.name.size()));
+    le16(zentral_, 0);
+    le16(zentral_, 0);
+    le16(zentral_, 0);
+    le16(zentral_, 0);
+    le32(zentral_, 0);
+    le32(zentral_, static_cast<std::uint32_t>(ort));
+    zentral_ += e.name;
+    ++anzahl_;
+  }
+
+  // The central directory; with more than 65535 entries in the Zip64 form.
+  void beende() {
+    const std::uint64_t ort = static_cast<std::uint64_t>(std::ftell(f_));
+    std::fwrite(zentral_.data(), 1, zentral_.size(), f_);
+    std::string s;
+    const bool gross = anzahl_ > 0xFFFF;
+    if (gross) {
+      const std::uint64_t zip64 = ort + zentral_.size();
+      le32(s, 0x06064b50);
+      le64(s, 44);
+      le16(s, 45);
+      le16(s, 45);
+      le32(s, 0);
+      le32(s, 0);
+      le64(s, anzahl_);
+      le64(s, anzahl_);
+      le64(s, zentral_.size());
+      le64(s, ort);
+      le32(s, 0x07064b50);
+      le32(s, 0);
+      le64(s, zip64);
+      le32(s, 1);
+    }
+    le32(s, 0x06054b50);
+    le16(s, 0);
+    le16(s, 0);
+    le16(s, gross ? 0xFFFF : static_cast<std::uint16_t>(anzahl_));
+    le16(s, gross ? 0xFFFF : static_cast<std::uint16_t>(anzahl_));
+    le32(s, static_cast<std::uint32_t>(zentral_.size()));
+    le32(s, static_cast<std::uint32_t>(ort));
+    le16(s, 0);
+    std::fwrite(s.data(), 1, s.size(), f_);
+  }
+
+ private:
+  static void le16(std::string& s, std::uint16_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+  }
+  static void le32(std::string& s, std::uint32_t v) {
+    le16(s, static_cast<std::uint16_t>(v & 0xFFFF));
+    le16(s, static_cast<std::uint16_t>(v >> 16));
+  }
+  static void le64(std::string& s, std::uint64_t v) {
+    le32(s, static_cast<std::uint32_t>(v & 0xFFFFFFFF));
+    le32(s, static_cast<std::uint32_t>(v >> 32));
+  }
+  std::FILE* f_;
+  std::string zentral_;
+  std::uint64_t anzahl_ = 0;
+};
+
+// --- Workbooks -------------------------------------------------------------
+
+const std::string xmlKopf = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+
+std::string zelle(std::string_view ref, std::string_view s) {
+  return "<c r=\"" + std::string(ref) + "\" t=\"inlineStr\"><is><t>" + std::string(s) + "</t></is></c>";
+}
+
+// Sheet 1 "Meine Daten", complete.
+std::string meineDaten() {
+  const char* paare[][2] = {{"Vorname und Nachname", "Lena Bergmann"},
+                            {"Straße und Hausnummer", "Gartenweg 7"},
+                            {"PLZ und Wohnort", "04109 Leipzig"},
+                            {"Telefon", "0341 2345678"},
+                            {"E-Mail", "lena@example.de"}};
+  std::string s = xmlKopf + "<worksheet " + ns + "><sheetData>";
+  int r = 1;
+  for (const auto& p : paare) {
+    const std::string n = std::to_string(r++);
+    s += "<row r=\"" + n + "\">" + zelle("A" + n, p[0]) + zelle("B" + n, p[1]) + "</row>";
+  }
+  return s + "</sheetData></worksheet>";
+}
+
+const std::string bewerbungKopf =
+    "<row r=\"1\">" + zelle("A1", "Firma") + zelle("B1", "Strasse") + zelle("C1", "PLZ") +
+    zelle("D1", "Ort") + zelle("E1", "Stelle") + "</row>";
+
+std::string bewerbung(int r) {
+  const std::string n = std::to_string(r);
+  return "<row r=\"" + n + "\">" + zelle("A" + n, "Firma " + n) + zelle("B" + n, "Weg 1") +
+         zelle("C" + n, "01067") + zelle("D" + n, "Dresden") + zelle("E" + n, "Stelle") + "</row>";
+}
+
+// A workbook of the two sheets; extra parts may replace or join the usual ones.
+std::vector<eintrag> mappe(quelle bewerbungen, std::int64_t angegeben = -1, bool texte = false) {
+  std::vector<eintrag> e;
+  e.push_back({"[Content_Types].xml",
+               text(xmlKopf +
+                    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                    "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>")});
+  e.push_back({"_rels/.rels",
+               text(xmlKopf +
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                    "</Relationships>")});
+  e.push_back({"xl/workbook.xml",
+               text(xmlKopf + "<workbook " + ns +
+                    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                    "<sheet name=\"Meine Daten\" sheetId=\"1\" r:id=\"rId1\"/>"
+                    "<sheet name=\"Bewerbungen\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>")});
+  std::string rels = xmlKopf +
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                     "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/>";
+  if (texte)
+    rels += "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+  e.push_back({"xl/_rels/workbook.xml.rels", text(rels + "</Relationships>")});
+  e.push_back({"xl/worksheets/sheet1.xml", text(meineDaten())});
+  e.push_back({"xl/worksheets/sheet2.xml", std::move(bewerbungen), angegeben});
+  return e;
+}
+
+quelle bewerbungsblatt(std::string zeilen) {
+  return text(xmlKopf + "<worksheet " + ns + "><sheetData>" + bewerbungKopf + zeilen +
+              "</sheetData></worksheet>");
+}
+
+// --- Templates -------------------------------------------------------------
+
+const std::string wns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+
+std::vector<eintrag> vorlage(quelle dokument, std::int64_t angegeben = -1) {
+  std::vector<eintrag> e;
+  e.push_back({"[Content_Types].xml",
+               text(xmlKopf +
+                    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                    "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                    "</Types>")});
+  e.push_back({"_rels/.rels",
+               text(xmlKopf +
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+                    "</Relationships>")});
+  e.push_back({"word/document.xml", std::move(dokument), angegeben});
+  return e;
+}
+
+quelle dokument(std::string anfang, std::string stueck, std::uint64_t n, std::string ende) {
+  return wiederholt(xmlKopf + "<w:document " + wns + "><w:body>" + anfang, std::move(stueck), n,
+                    ende + "</w:body></w:document>");
+}
+
+// n times auf, the middle, n times zu: a document nested n elements deep.
+quelle verschachtelt(std::string auf, std::string mitte, std::string zu, std::uint64_t n) {
+  return folge({wiederholt(xmlKopf + "<w:document " + wns + "><w:body>", std::move(auf), n, mitte),
+                wiederholt("", std::move(zu), n, "</w:body></w:document>")});
+}
+
+constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+
+std::vector<eintrag> viele(std::vector<eintrag> e, std::uint64_t n) {
+  for (std::uint64_t i = 0; i < n; ++i) e.push_back({"x/" + std::to_string(i), text("")});
+  return e;
+}
+
+const std::map<std::string, std::function<std::vector<eintrag>()>, std::less<>> arten = {
+    // Workbooks.
+    {"mappe-bombe",  // the sheet declares 1000 bytes and inflates to 2.5 GiB
+     [] {
+       return mappe(wiederholt(xmlKopf + "<worksheet " + ns + "><sheetData>" + bewerbungKopf,
+                               "                ", 5 * gib / 32, "</sheetData></worksheet>"),
+                    1000);
+     }},
+    {"mappe-eintraege", [] { return viele(mappe(bewerbungsblatt(bewerbung(2))), 1000000); }},
+    {"mappe-texte",  // 10 million shared strings
+     [] {
+       auto e = mappe(bewerbungsblatt(bewerbung(2)), -1, true);
+       e.push_back({"xl/sharedStrings.xml",
+                    wiederholt(xmlKopf + "<sst " + ns + ">", "<si><t>a</t></si>", 10000000, "</sst>")});
+       return e;
+     }},
+    {"mappe-xfd",  // one row with a cell at XFD
+     [] { return mappe(bewerbungsblatt(bewerbung(2).substr(0, bewerbung(2).size() - 6) +
+                                       zelle("XFD2", "ganz rechts") + "</row>")); }},
+    {"mappe-xfd-viele",  // 1000 rows with a cell at XFD: 16 million cells
+     [] {
+       std::string zeilen;
+       for (int r = 2; r <= 1001; ++r) {
+         const std::string b = bewerbung(r);
+         zeilen += b.substr(0, b.size() - 6) + zelle("XFD" + std::to_string(r), "x") + "</row>";
+       }
+       return mappe(bewerbungsblatt(zeilen));
+     }},
+    {"mappe-tief",  // a cell nested ten million elements deep
+     [] {
+       return mappe(wiederholt(xmlKopf + "<worksheet " + ns + "><sheetData>" + bewerbungKopf +
+                                   "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Firma</t></is>",
+                               "<x>", 10000000, ""));
+     }},
+    // Templates.
+    {"vorlage-bombe",  // document.xml declares 1000 bytes and inflates to 2.5 GiB
+     [] { return vorlage(dokument("<w:p><w:r><w:t>", "                ", 5 * gib / 32, "</w:t></w:r></w:p>"), 1000); }},
+    {"vorlage-eintraege", [] {
+       return viele(vorlage(dokument("<w:p><w:r><w:t>[Firma]</w:t></w:r></w:p>", "", 0, "")), 1000000);
+     }},
+    {"vorlage-tief-absatz",  // 100000 paragraphs nested in each other
+     [] { return vorlage(verschachtelt("<w:p><w:r><w:t>[Firma]</w:t></w:r>", "", "</w:p>", 100000)); }},
+    {"vorlage-tief",  // ten million nested elements around one paragraph
+     [] {
+       return vorlage(verschachtelt("<w:x>", "<w:p><w:r><w:t>[Firma]</w:t></w:r></w:p>", "</w:x>", 10000000));
+     }},
+    {"vorlage-zeile",  // 100 MB on one line: 2 million paragraphs with placeholders
+     [] {
+       return vorlage(dokument("", "<w:p><w:r><w:t>[Firma] in [Ort]</w:t></w:r></w:p>", 2000000, ""));
+     }},
+    {"vorlage-ein-absatz",  // 100 MB on one line: one text element with 14 million placeholders
+     [] {
+       return vorlage(dokument("<w:p><w:r><w:t>", "[Firma] [Ort] ", 7000000, "</w:t></w:r></w:p>"));
+     }},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || !arten.contains(argv[1])) {
+    std::fputs("angriff <art> <datei>; Arten:", stdout);
+    for (const auto& [name, _] : arten) std::printf(" %s", name.c_str());
+    std::fputs("\n", stdout);
+    return 2;
+  }
+  zipDatei z(argv[2]);
+  if (!z.offen()) {
+    std::printf("angriff: %s lässt sich nicht schreiben\n", argv[2]);
+    return 1;
+  }
+  for (const eintrag& e : arten.at(argv[1])()) z.hinzu(e);
+  z.beende();
+  return 0;
+}

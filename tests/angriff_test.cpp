@@ -1,0 +1,345 @@
+// Hostile inputs and a letter writer whose disk or folder fails it. Every
+// case ends in a clear error or a normal result; letters written before a
+// failure stay, the inputs stay untouched, and no ".tmp" file is left behind.
+//
+// The run-level cases start the built program in a folder of its own. A full
+// disk is a ".tmp" path that leads to /dev/full, and where the system lets us
+// mount (root outside a restricted container) also a real tmpfs that fills
+// up; a read-only output folder is a read-only tmpfs for root, for whom mode
+// bits mean nothing, and mode 0555 for everyone else.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archiv.h"
+#include "bewerbungsliste.h"
+#include "dateien.h"
+#include "dateiname.h"
+#include "mappe.h"
+#include "testmappe.h"
+#include "vorlage.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef PROGRAMM
+const fs::path programm = PROGRAMM;
+#else
+const fs::path programm;
+#endif
+const fs::path beispielVorlage =
+    fs::path(TESTDATEN) / ".." / ".." / "beispiel" / "Anschreiben_Vorlage.docx";
+
+const std::string aufforderung = "Drücken Sie die Eingabetaste (Enter), um das Fenster zu schließen.";
+
+std::string lies(const fs::path& p) { return dateien::liesGanz(p.string()).value(); }
+
+void schreibe(const fs::path& p, std::string_view inhalt) {
+  auto datei = dateien::Datei::erzeuge(p.string());
+  ASSERT_TRUE(datei && datei->schreibe(inhalt) && datei->schliesse());
+}
+
+std::vector<std::string> namenIn(const fs::path& ordner) {
+  std::vector<std::string> namen;
+  for (const auto& e : fs::directory_iterator(ordner)) namen.push_back(e.path().filename().string());
+  std::ranges::sort(namen);
+  return namen;
+}
+
+const mappe::Zeilen meineDatenZeilen = {{"Vorname und Nachname", "Lena Bergmann"},
+                                        {"Straße und Hausnummer", "Gartenweg 7"},
+                                        {"PLZ und Wohnort", "04109 Leipzig"},
+                                        {"Telefon", "0341 2345678"},
+                                        {"E-Mail", "lena.bergmann@example.de"}};
+
+// Three open applications.
+const std::vector<zeile> bewerbungen = {
+    {"Müller & Söhne GmbH", "Frau", "Anna", "Schäfer", "Königstraße 12", "70173", "Stuttgart", "Buchhalterin", ""},
+    {"Bäckerei Weiß KG", "", "", "", "Hauptstraße 5", "01067", "Dresden", "Filialleitung", "offen"},
+    {"Stadtwerke Lüneburg GmbH", "", "", "", "Am Sande 9", "21335", "Lüneburg", "Sachbearbeitung", ""},
+};
+
+std::string briefName(const zeile& z) { return dateiname("Lena Bergmann", z); }
+
+std::string bewerbungsliste() {
+  mappe::Zeilen zeilen = {{"Firma", "Anrede", "Vorname", "Nachname", "Strasse", "PLZ", "Ort", "Stelle", "Status"}};
+  for (const zeile& z : bewerbungen)
+    zeilen.push_back({z.firma, z.anrede, z.vorname, z.nachname, z.strasse, z.plz, z.ort, z.stelle, z.status});
+  return testmappe({{"Meine Daten", meineDatenZeilen}, {"Bewerbungen", zeilen}});
+}
+
+felder briefwerte() {
+  return {{"Firma", "Muster GmbH"}, {"Ansprechpartner", ""}, {"Strasse", "Weg 1"},
+          {"PLZ", "01067"},         {"Ort", "Dresden"},      {"Stelle", "Koch"},
+          {"Briefanrede", "Sehr geehrte Damen und Herren"},  {"Datum", "16.12.2026"},
+          {"Mein Wohnort", "Leipzig"}, {"Mein Name", "Lena Bergmann"},
+          {"Meine Straße", "Gartenweg 7"}, {"Meine PLZ und Ort", "04109 Leipzig"},
+          {"Mein Telefon", "0341 2345678"}, {"Meine E-Mail", "lena@example.de"}};
+}
+
+class Angriff : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string muster = (fs::temp_directory_path() / "anschreibmeister-angriff-XXXXXX").string();
+    ASSERT_NE(mkdtemp(muster.data()), nullptr);
+    wurzel_ = muster;
+    fs::create_directories(wurzel_ / "oeffner");
+    schreibe(wurzel_ / "oeffner" / "xdg-open", "#!/bin/sh\nexit 0\n");
+    fs::permissions(wurzel_ / "oeffner" / "xdg-open", fs::perms(0755));
+  }
+
+  void TearDown() override {
+    for (const fs::path& p : mounts_) umount2(p.c_str(), MNT_DETACH);
+    if (wurzel_.empty()) return;
+    std::error_code egal;
+    fs::permissions(wurzel_, fs::perms::owner_all, fs::perm_options::add, egal);
+    for (const auto& e : fs::recursive_directory_iterator(wurzel_, egal))
+      if (e.is_directory(egal)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, egal);
+    fs::remove_all(wurzel_, egal);
+  }
+
+  // A tmpfs of groesse bytes at ordner; false where the system forbids mounting.
+  bool tmpfs(const fs::path& ordner, std::size_t groesse, bool nurLesen) {
+    const std::string optionen = "size=" + std::to_string(groesse) + ",mode=0755";
+    if (mount("tmpfs", ordner.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | (nurLesen ? MS_RDONLY : 0),
+              optionen.c_str()) != 0)
+      return false;
+    mounts_.push_back(ordner);
+    return true;
+  }
+
+  // The program with the sample template and a workbook of three open
+  // applications, in a folder of its own whose output folder exists already.
+  fs::path programmOrdner() {
+    const fs::path ordner = wurzel_ / "Programm";
+    fs::create_directories(ordner / "Bewerbungen");
+    fs::copy_file(programm, ordner / "Anschreibmeister");
+    schreibe(ordner / "Bewerbungsliste.xlsx", bewerbungsliste());
+    fs::copy_file(beispielVorlage, ordner / "Anschreiben_Vorlage.docx");
+    return fs::canonical(ordner);
+  }
+
+  struct Ausgang {
+    std::string aus;
+    int code = -1;
+  };
+
+  // Runs the program with empty standard input; standard error must stay empty.
+  Ausgang starte(const fs::path& ordner) {
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&aktionen, 1, (wurzel_ / "aus.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&aktionen, 2, (wurzel_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> umgebung = {"PATH=" + (wurzel_ / "oeffner").string() + ":/usr/bin:/bin"};
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::strncmp(*e, "PATH=", 5) != 0) umgebung.emplace_back(*e);
+    std::vector<char*> env;
+    for (auto& s : umgebung) env.push_back(s.data());
+    env.push_back(nullptr);
+    std::string pfad = (ordner / "Anschreibmeister").string();
+    char* argv[] = {pfad.data(), nullptr};
+    pid_t pid = -1;
+    const int r = posix_spawn(&pid, pfad.c_str(), &aktionen, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&aktionen);
+    if (r != 0) return {};
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(lies(wurzel_ / "err.txt"), "");
+    return {lies(wurzel_ / "aus.txt"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  }
+
+  static std::string neu(const zeile& z) { return "  NEU:       " + briefName(z) + "\n"; }
+
+  static std::string fehlschlag(std::string_view vorher, std::string_view meldung) {
+    return "Anschreibmeister\n================\n\n" + std::string(vorher) + "\nFEHLER: " +
+           std::string(meldung) + "\n\n" + aufforderung;
+  }
+
+  fs::path wurzel_;
+  std::vector<fs::path> mounts_;
+};
+
+// The inputs as they were before the run.
+struct eingaben {
+  std::string mappe, vorlage;
+  explicit eingaben(const fs::path& ordner)
+      : mappe(lies(ordner / "Bewerbungsliste.xlsx")), vorlage(lies(ordner / "Anschreiben_Vorlage.docx")) {}
+  void unveraendert(const fs::path& ordner) const {
+    EXPECT_EQ(lies(ordner / "Bewerbungsliste.xlsx"), mappe);
+    EXPECT_EQ(lies(ordner / "Anschreiben_Vorlage.docx"), vorlage);
+  }
+};
+
+// Whether the file is a complete letter: a package with the template's entries.
+void istBrief(const fs::path& p) {
+  auto leser = archiv::Leser::oeffne(lies(p));
+  ASSERT_TRUE(leser) << p;
+  auto vorlage = archiv::Leser::oeffne(lies(beispielVorlage));
+  ASSERT_TRUE(vorlage);
+  EXPECT_EQ(leser->eintraege().size(), vorlage->eintraege().size());
+  for (std::size_t i = 0; i < leser->eintraege().size(); ++i) EXPECT_TRUE(leser->lies(i)) << i;
+}
+
+TEST_F(Angriff, VolleFestplatteBeimZweitenBrief) {
+  if (programm.empty()) GTEST_SKIP() << "das Programm ist nicht gebaut";
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full fehlt";
+  const fs::path ordner = programmOrdner();
+  const eingaben vorher(ordner);
+  const fs::path ausgabe = ordner / "Bewerbungen";
+  // Every write to the second letter's temporary file fails as on a full disk.
+  const std::string tmp = (ausgabe / briefName(bewerbungen[1])).string() + ".tmp";
+  fs::create_symlink("/dev/full", tmp);
+
+  const Ausgang a = starte(ordner);
+  EXPECT_EQ(a.aus, fehlschlag(neu(bewerbungen[0]),
+                              "Der Brief an Bäckerei Weiß KG ließ sich nicht schreiben: write " + tmp +
+                                  ": No space left on device"));
+  EXPECT_EQ(a.code, 1);
+  EXPECT_EQ(namenIn(ausgabe), std::vector<std::string>{briefName(bewerbungen[0])});
+  istBrief(ausgabe / briefName(bewerbungen[0]));
+  vorher.unveraendert(ordner);
+}
+
+TEST_F(Angriff, TmpfsLaeuftMittenImBriefVoll) {
+  if (programm.empty()) GTEST_SKIP() << "das Programm ist nicht gebaut";
+  const fs::path ordner = programmOrdner();
+  const eingaben vorher(ordner);
+  const fs::path ausgabe = ordner / "Bewerbungen";
+  // Room for the first letter (two pages) and half of the second.
+  if (!tmpfs(ausgabe, 3 * 4096, false)) GTEST_SKIP() << "tmpfs lässt sich nicht einhängen";
+  ASSERT_LE(vorher.vorlage.size() + 1024, 2 * 4096u) << "the sample template outgrew the tmpfs";
+
+  const Ausgang a = starte(ordner);
+  const std::string tmp = (ausgabe / briefName(bewerbungen[1])).string() + ".tmp";
+  EXPECT_EQ(a.aus, fehlschlag(neu(bewerbungen[0]),
+                              "Der Brief an Bäckerei Weiß KG ließ sich nicht schreiben: write " + tmp +
+                                  ": No space left on device"));
+  EXPECT_EQ(a.code, 1);
+  EXPECT_EQ(namenIn(ausgabe), std::vector<std::string>{briefName(bewerbungen[0])});
+  istBrief(ausgabe / briefName(bewerbungen[0]));
+  vorher.unveraendert(ordner);
+}
+
+TEST_F(Angriff, SchreibgeschuetzterAusgabeordner) {
+  if (programm.empty()) GTEST_SKIP() << "das Programm ist nicht gebaut";
+  const fs::path ordner = programmOrdner();
+  const eingaben vorher(ordner);
+  const fs::path ausgabe = ordner / "Bewerbungen";
+  std::string grund;
+  if (geteuid() == 0) {
+    if (!tmpfs(ausgabe, 1 << 20, true)) GTEST_SKIP() << "tmpfs lässt sich nicht einhängen";
+    grund = "Read-only file system";
+  } else {
+    fs::permissions(ausgabe, fs::perms(0555));
+    grund = "Permission denied";
+  }
+
+  const Ausgang a = starte(ordner);
+  const std::string tmp = (ausgabe / briefName(bewerbungen[0])).string() + ".tmp";
+  EXPECT_EQ(a.aus, fehlschlag("", "Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: open " + tmp +
+                                      ": " + grund));
+  EXPECT_EQ(a.code, 1);
+  EXPECT_TRUE(namenIn(ausgabe).empty());
+  vorher.unveraendert(ordner);
+}
+
+// --- Hostile workbooks and templates -----------------------------------------
+
+// A workbook whose sheet "Bewerbungen" (or shared strings) is the given XML,
+// declared with size angegeben.
+std::string mappeMitTeil(const std::string& teil, std::string xml, std::uint32_t angegeben) {
+  Mappenteile teile;
+  teile.blaetter = {{"Meine Daten", blattXml(meineDatenZeilen)},
+                    {"Bewerbungen", blattXml({{"Firma", "Strasse", "PLZ", "Ort", "Stelle"}})}};
+  if (teil == "xl/sharedStrings.xml") teile.sharedStrings = "<sst/>";
+  std::vector<ZipEintrag> eintraege = mappenTeile(teile);
+  for (ZipEintrag& e : eintraege) {
+    if (e.name != teil) continue;
+    e.inhalt = std::move(xml);
+    e.angegebeneGroesse = angegeben;
+  }
+  return zip(eintraege);
+}
+
+// Sheet XML of one row of cells at these references.
+std::string zeileMit(const std::vector<std::pair<std::string, std::string>>& zellen) {
+  std::string xml = "<worksheet><sheetData><row r=\"1\">";
+  for (const auto& [ref, text] : zellen)
+    xml += "<c r=\"" + ref + "1\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+  return xml + "</row></sheetData></worksheet>";
+}
+
+TEST(AngriffMappe, EntpacktGroesserAlsAngegeben) {
+  // 8 MiB of blanks where the header promises 1000 bytes.
+  const std::string riesig = "<worksheet><sheetData>" + std::string(8 << 20, ' ') + "</sheetData></worksheet>";
+  const std::string blatt = mappeMitTeil("xl/worksheets/sheet2.xml", riesig, 1000);
+  auto m = mappe::Mappe::ausBytes(blatt);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->zeilen("Bewerbungen").error().text,
+            "xl/worksheets/sheet2.xml ist entpackt größer als angegeben");
+  EXPECT_EQ(leseBewerbungen(*m).error().text, "in Bewerbungsliste.xlsx fehlt das Blatt \"Bewerbungen\"");
+
+  const std::string texte = mappeMitTeil("xl/sharedStrings.xml", "<sst>" + std::string(8 << 20, ' ') + "</sst>", 1000);
+  EXPECT_EQ(mappe::Mappe::ausBytes(texte).error().text, "xl/sharedStrings.xml ist entpackt größer als angegeben");
+}
+
+TEST(AngriffMappe, SpalteXFDIstDieLetzte) {
+  struct fall {
+    std::string ref;
+    std::string ergebnis;  // the last cell's text, or the reader's error
+  };
+  for (const fall& f : std::vector<fall>{{"XFD", "ganz rechts"},
+                                         {"XFE", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"XFE1\""},
+                                         {"AAAAA", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"AAAAA1\""}}) {
+    SCOPED_TRACE(f.ref);
+    Mappenteile teile;
+    teile.blaetter = {{"Meine Daten", blattXml(meineDatenZeilen)},
+                      {"Bewerbungen", zeileMit({{"A", "Firma"}, {f.ref, "ganz rechts"}})}};
+    auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
+    ASSERT_TRUE(mappe);
+    auto zeilen = mappe->zeilen("Bewerbungen");
+    if (!zeilen) {
+      EXPECT_EQ(zeilen.error().text, f.ergebnis);
+      continue;
+    }
+    ASSERT_EQ(zeilen->size(), 1u);
+    ASSERT_EQ((*zeilen)[0].size(), 16384u);
+    EXPECT_EQ((*zeilen)[0].back(), f.ergebnis);
+  }
+}
+
+TEST(AngriffMappe, TiefVerschachtelteZelle) {
+  // A cell nested a hundred thousand elements deep is read like any other;
+  // only its text counts.
+  std::string tief;
+  for (int i = 0; i < 100000; ++i) tief += "<x>";
+  tief += "<t>Firma</t>";
+  for (int i = 0; i < 100000; ++i) tief += "</x>";
+  Mappenteile teile;
+  teile.blaetter = {{"Meine Daten", blattXml(meineDatenZeilen)},
+                    {"Bewerbungen", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + tief +
+                                        "</is></c></row></sheetData></worksheet>"}};
+  auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
+  ASSERT_TRUE(mappe);
+  auto zeilen = mappe->zeilen("Bewerbungen");
+  ASSERT_TRUE(zeilen) << zeilen.error().text;
+  EXPECT_EQ(*zeilen, (mappe::Zeilen{{"Firma"}}));
+}
+
+}  // namespace
