@@ -174,7 +174,10 @@ std::size_t tagEnde(std::string_view s, std::size_t lt) {
 }
 
 std::string_view tagName(std::string_view tag) {
-  const std::size_t ende = tag.find_first_of(" \t\r\n/>");
+  std::size_t ende = 0;
+  while (ende < tag.size() && tag[ende] != ' ' && tag[ende] != '>' && tag[ende] != '/' &&
+         tag[ende] != '\t' && tag[ende] != '\r' && tag[ende] != '\n')
+    ++ende;
   return tag.substr(0, ende);
 }
 
