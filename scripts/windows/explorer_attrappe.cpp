@@ -1,6 +1,8 @@
 // Stands in for the Windows "explorer" in the tests run under Wine: appends
 // each of its arguments, as UTF-8, on a line of its own to "aufrufe.txt"
-// beside itself, after a line "aufruf <anzahl>", and ends.
+// beside itself, after a line "aufruf <anzahl>", and ends; if a file
+// "schlafen" stands beside it, only after a minute, as a file manager that
+// stays open.
 #include <windows.h>
 
 #include <string>
@@ -18,11 +20,11 @@ std::string utf8(const wchar_t* w) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::wstring protokoll(MAX_PATH, L'\0');
-  const DWORD n = GetModuleFileNameW(nullptr, protokoll.data(), MAX_PATH);
-  protokoll.resize(n);
-  protokoll.resize(protokoll.find_last_of(L'\\') + 1);
-  protokoll += L"aufrufe.txt";
+  std::wstring ordner(MAX_PATH, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, ordner.data(), MAX_PATH);
+  ordner.resize(n);
+  ordner.resize(ordner.find_last_of(L'\\') + 1);
+  const std::wstring protokoll = ordner + L"aufrufe.txt";
 
   std::string zeilen = "aufruf " + std::to_string(argc - 1) + "\n";
   for (int i = 1; i < argc; ++i) zeilen += utf8(argv[i]) + "\n";
@@ -33,5 +35,6 @@ int wmain(int argc, wchar_t** argv) {
   DWORD geschrieben = 0;
   WriteFile(h, zeilen.data(), static_cast<DWORD>(zeilen.size()), &geschrieben, nullptr);
   CloseHandle(h);
+  if (GetFileAttributesW((ordner + L"schlafen").c_str()) != INVALID_FILE_ATTRIBUTES) Sleep(60000);
   return 0;
 }

@@ -90,8 +90,10 @@ mkdir -p "$anderswo"
 # Stand-ins for the file managers, each recording its arguments beside itself.
 attrappen=$arbeit/attrappen
 mkdir -p "$attrappen/linux" "$attrappen/windows"
-x86_64-w64-mingw32-g++-posix -std=c++23 -O2 -static -municode -o "$attrappen/windows/explorer.exe" \
-  scripts/windows/explorer_attrappe.cpp
+for helfer in explorer_attrappe:explorer halter:halter; do
+  x86_64-w64-mingw32-g++-posix -std=c++23 -O2 -Wall -Wextra -static -municode \
+    -o "$attrappen/windows/${helfer#*:}.exe" "scripts/windows/${helfer%:*}.cpp"
+done
 cat > "$attrappen/linux/xdg-open" <<'EOF'
 #!/bin/sh
 { echo "aufruf $#"; for a in "$@"; do echo "$a"; done; } >> "$(dirname "$0")/aufrufe.txt"
@@ -185,6 +187,33 @@ fall keine_mappe KeineMappe
 echo "kein ZIP" > "$arbeit/Bewerbungsliste.xlsx"
 eingaben "$arbeit/Bewerbungsliste.xlsx" $b/Anschreiben_Vorlage.docx
 vergleiche
+
+# The workbook open in a spreadsheet program, which lets others only read it.
+fall geteilt Geteilt
+eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+wine "$attrappen/windows/halter.exe" "$(winepath -w "$wordner/Bewerbungsliste.xlsx")" \
+  > "$arbeit/halter.txt" 2>&1 &
+halter=$!
+for i in $(seq 1 50); do grep -q offen "$arbeit/halter.txt" && break; sleep 0.2; done
+if grep -q offen "$arbeit/halter.txt"; then vergleiche; else fehlt "geteilt: die Mappe ließ sich nicht halten"; fi
+kill "$halter" 2>/dev/null || true
+wait "$halter" 2>/dev/null || true
+
+# A file manager that stays open must not keep the program waiting.
+fall nicht_warten NichtWarten
+eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+rm -f "$attrappen"/*/aufrufe.txt
+touch "$attrappen/windows/schlafen"
+t0=$(date +%s%N)
+(cd "$anderswo" && wine "$wordner/Anschreibmeister.exe" < "$leer" > "$arbeit/nicht_warten.txt" 2>&1) || true
+dauer=$((($(date +%s%N) - t0) / 1000000))
+for i in $(seq 1 50); do [ -s "$attrappen/windows/aufrufe.txt" ] && break; sleep 0.2; done
+rm -f "$attrappen/windows/schlafen"
+if grep -q '^aufruf 1' "$attrappen/windows/aufrufe.txt" 2>/dev/null && [ "$dauer" -lt 20000 ]; then
+  ok "nicht_warten: fertig nach $dauer ms, der Explorer lief weiter"
+else
+  fehlt "nicht_warten: $dauer ms, Explorer-Aufrufe: $(cat "$attrappen/windows/aufrufe.txt" 2>/dev/null)"
+fi
 
 # A real console: tmux gives Wine a terminal. Under Wine, bytes written to a
 # console come out garbled even with the UTF-8 code page; the program must
