@@ -79,7 +79,7 @@ struct Dezimal {
 
 Dezimal runde(double v, int stellen) {
   Dezimal d;
-  if (!(v > 0)) {
+  if (!(v > 0) || !std::isfinite(v)) {
     d.bruch.assign(static_cast<std::size_t>(stellen), '0');
     return d;
   }
@@ -366,20 +366,28 @@ class GanzFueller {
 
 std::string ganzeZahl(long long n) { return n == 0 ? std::string() : std::to_string(n); }
 
-// The best fraction for v in [0, 1) with a denominator up to `hoechstens`.
+// The fraction closest to v in [0, 1) with a denominator up to `hoechstens`,
+// from the continued fraction of v (a few steps, whatever the bound).
 std::pair<long long, long long> naeherung(double v, long long hoechstens) {
-  long long bestZ = 0, bestN = 1;
-  double bestFehler = v;
-  for (long long n = 1; n <= hoechstens; ++n) {
-    const long long z = std::llround(v * static_cast<double>(n));
-    const double fehler = std::fabs(v - static_cast<double>(z) / static_cast<double>(n));
-    if (fehler < bestFehler - 1e-12) {
-      bestFehler = fehler;
-      bestZ = z;
-      bestN = n;
-    }
+  long long p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+  double r = v;
+  for (int schritt = 0; schritt < 64; ++schritt) {
+    const double a = std::floor(r);
+    if (a > 1e15) break;
+    const auto ai = static_cast<long long>(a);
+    const long long p2 = ai * p1 + p0, q2 = ai * q1 + q0;
+    if (q2 > hoechstens) break;
+    p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+    if (r - a < 1e-12) break;
+    r = 1 / (r - a);
   }
-  return {bestZ, bestN};
+  if (q1 == 0) return {0, 1};
+  // The best semiconvergent below the bound may beat the last convergent.
+  const long long k = (hoechstens - q0) / q1;
+  const long long p = p0 + k * p1, q = q0 + k * q1;
+  const auto fehler = [&](long long z, long long n) { return std::fabs(v - static_cast<double>(z) / static_cast<double>(n)); };
+  if (q > 0 && fehler(p, q) < fehler(p1, q1)) return {p, q};
+  return {p1, q1};
 }
 
 std::string platzhalterText(const std::vector<Teil>& t, std::size_t von, std::size_t bis, const std::string& ziffern) {
@@ -396,6 +404,7 @@ std::string platzhalterText(const std::vector<Teil>& t, std::size_t von, std::si
 
 // Fractions: [integer placeholders] literal numerator "/" denominator.
 std::string alsBruch(double v, const std::vector<Teil>& t, std::size_t strich) {
+  if (v >= 1e15) return allgemein(v);  // no fraction left to show, and beyond long long
   std::size_t zaehlerBeginn = strich;
   while (zaehlerBeginn > 0 && istPlatzhalter(t[zaehlerBeginn - 1].art)) --zaehlerBeginn;
   bool ganzTeil = false;
@@ -417,8 +426,8 @@ std::string alsBruch(double v, const std::vector<Teil>& t, std::size_t strich) {
     nenner = festerNenner;
   } else {
     long long hoechstens = 1;
-    for (std::size_t i = strich + 1; i < nennerEnde && hoechstens < 100000; ++i) hoechstens *= 10;
-    std::tie(zaehler, nenner) = naeherung(ganzTeil ? rest : v - std::floor(v), hoechstens - 1 > 0 ? hoechstens - 1 : 9);
+    for (std::size_t i = strich + 1; i < nennerEnde && hoechstens < 1000000000; ++i) hoechstens *= 10;
+    std::tie(zaehler, nenner) = naeherung(ganzTeil ? rest : v - std::floor(v), hoechstens > 1 ? hoechstens - 1 : 9);
     if (!ganzTeil) zaehler += static_cast<long long>(std::floor(v)) * nenner;
   }
   if (ganzTeil && zaehler == nenner) {
@@ -451,7 +460,7 @@ std::string alsBruch(double v, const std::vector<Teil>& t, std::size_t strich) {
   int stellen = 0;
   for (std::size_t i = 0; i < zaehlerBeginn; ++i)
     if (istPlatzhalter(t[i].art)) ++stellen;
-  GanzFueller fueller(ganzeZahl(ganz), stellen, false);
+  GanzFueller fueller(ganz == 0 && zaehler == 0 ? "0" : ganzeZahl(ganz), stellen, false);
   for (std::size_t i = 0; i < zaehlerBeginn; ++i) {
     if (istPlatzhalter(t[i].art))
       fueller.platzhalter(t[i].text[0], aus);
@@ -493,8 +502,10 @@ std::string alsZahl(double v, const Format::Abschnitt& a) {
       }
     }
   }
+  const double roh = v;
   for (int i = 0; i < b.prozent; ++i) v *= 100;
   for (int i = 0; i < b.tausendTeiler; ++i) v /= 1000;
+  if (!std::isfinite(v)) return allgemein(roh);  // 1e307 as a percentage
 
   int exponent = 0;
   Dezimal d = runde(v, b.bruchStellen);
@@ -505,12 +516,15 @@ std::string alsZahl(double v, const Format::Abschnitt& a) {
       if (b.ganzRaute && k > 1) return static_cast<int>(std::floor(static_cast<double>(e) / k)) * k;
       return e - (k > 0 ? k - 1 : -1);
     };
+    // Scaled in two steps, so that neither power overflows near the ends
+    // of the double range (1e308, 1e-320).
+    const auto skaliert = [&](int e) { return v / std::pow(10.0, e / 2) / std::pow(10.0, e - e / 2); };
     exponent = waehle(e10);
-    d = runde(v / std::pow(10.0, exponent), b.bruchStellen);
+    d = runde(skaliert(exponent), b.bruchStellen);
     const int hoechstens = b.ganzRaute && k > 1 ? k : std::max(k, 0);
     if (static_cast<int>(d.ganz.size()) > hoechstens) {
       exponent = waehle(e10 + 1);
-      d = runde(v / std::pow(10.0, exponent), b.bruchStellen);
+      d = runde(skaliert(exponent), b.bruchStellen);
     }
   }
 
