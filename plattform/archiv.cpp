@@ -266,6 +266,12 @@ Ergebnis<> Schreiber::eintragen(const kopf& k, zip_source_t* quelle) {
 }
 
 Ergebnis<std::string> Schreiber::beende() {
+  // libzip writes no archive without entries (it deletes the file instead);
+  // the empty archive is its end record alone.
+  if (zip_get_num_entries(archiv_, 0) == 0) {
+    zip_discard(std::exchange(archiv_, nullptr));
+    return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  }
   if (zip_close(archiv_) != 0)
     return std::unexpected(Fehler{"write archive: " + archivFehler(archiv_)});
   archiv_ = nullptr;

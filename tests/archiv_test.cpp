@@ -67,6 +67,14 @@ TEST(Archiv, KopfdatenUeberlebenBeideWegeDesKopierens) {
   }
 }
 
+TEST(Archiv, LeeresArchiv) {
+  auto s = archiv::Schreiber::neu();
+  ASSERT_TRUE(s);
+  const auto bytes = s->beende();
+  ASSERT_TRUE(bytes) << bytes.error().text;
+  EXPECT_TRUE(oeffne(*bytes).eintraege().empty());
+}
+
 TEST(Archiv, LesenVertrautDerAngegebenenGroesseNicht) {
   const archiv::Leser quelle = oeffne(dateien::liesGanz(vorlage("kopfdaten.docx")).value());
   const auto bild = quelle.lies(11, 2048);
