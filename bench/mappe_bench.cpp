@@ -204,7 +204,7 @@ void BM_NurEntpackenUndTokenisieren(benchmark::State& state) {
     zip_source_t* q = zip_source_buffer_create(mappenBytes.data(), mappenBytes.size(), 0, &fehler);
     zip_t* z = zip_open_from_source(q, ZIP_RDONLY, &fehler);
     zip_file_t* f = zip_fopen(z, "xl/worksheets/sheet2.xml", 0);
-    XML_Parser p = XML_ParserCreate("UTF-8");
+    XML_Parser p = XML_ParserCreate(nullptr);
     XML_SetElementHandler(p, nichtsStart, nichtsEnde);
     XML_SetCharacterDataHandler(p, nichtsText);
     for (;;) {

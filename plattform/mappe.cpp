@@ -190,7 +190,7 @@ Ergebnis<> parse(zip_t* zip, zip_uint64_t index, const std::string& teil, H& h, 
   zip_file_t* datei = zip_fopen_index(zip, index, 0);
   if (!datei) return fehler(teil + ": " + zip_strerror(zip));
   Aufraeumen dateiZu([&] { zip_fclose(datei); });
-  XML_Parser p = XML_ParserCreate("UTF-8");
+  XML_Parser p = XML_ParserCreate(nullptr);  // the encoding the part declares (UTF-8 by default)
   if (!p) return fehler(teil + ": kein Speicher für den XML-Parser");
   Aufraeumen parserFrei([&] { XML_ParserFree(p); });
   h.parser = p;

@@ -144,6 +144,14 @@ TEST(Mappe, GemeinsameTexteEscapesUndFormeln) {
                     {"", "TRUE", "FALSE", "#DIV/0!", ""}}));
 }
 
+TEST(Mappe, BeachtetDieKodierungDesTeils) {
+  Mappenteile latin1 = einBlatt(
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+      "<row><c t=\"inlineStr\"><is><t>M\xFCller</t></is></c></row></sheetData></worksheet>");
+  EXPECT_EQ(zeilenAus(Mappe::ausBytes(zip(mappenTeile(latin1))), "Blatt"), (Zeilen{{"Müller"}}));
+}
+
 TEST(Mappe, ZahlenNachStil) {
   const std::string stile =
       R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
