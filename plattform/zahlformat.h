@@ -9,8 +9,11 @@
 // point and "," the thousands separator, both in the code and in the output
 // (no locale translation). Supported:
 //   - up to four sections separated by ";" (positive; negative, shown without
-//     its sign; zero; text), conditions [>=100] on the first two sections,
-//     an empty section shows nothing;
+//     its sign; zero; text, never used for numbers); conditions such as
+//     [>=100] or [<0] on the first two sections, where a negative number
+//     keeps its sign unless the second section shows it; a value no section
+//     takes shows General; an empty section shows nothing; otherwise a
+//     negative number gets "-" in front of the whole text;
 //   - digit placeholders 0 # ?, the decimal point, "," between integer
 //     placeholders (grouping) or after them (scaling by 1000), %, E+ E- e+ e-
 //     (with ##0.0E+0 as engineering notation), fractions like # ?/? and # ?/8;
@@ -26,7 +29,8 @@
 //     29 February 1900 (serial 60) and serial 0 as 00.01.1900, or the 1904
 //     system. Times round to the shown precision. Negative serials and serials
 //     after 31.12.9999 are shown in General.
-//   - "General" inside a section, and "@" for a number, show General.
+//   - "General" inside a section, and a section of only "@" and literals,
+//     show the number in General.
 // Numbers round half away from zero on their first 15 significant digits,
 // as the spreadsheet does (2.675 under 0.00 gives 2.68).
 #pragma once
