@@ -13,6 +13,10 @@
 # when nothing failed. ANSCHREIBMEISTER_MINGW_CACHE names the library cache.
 set -euo pipefail
 
+# Wine stores Windows file names in the locale's character set: without UTF-8
+# there, names with umlauts or an en dash cannot be created.
+export LC_ALL=C.UTF-8
+
 hier=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$hier"
 cache=${ANSCHREIBMEISTER_MINGW_CACHE:-/var/cache/anschreibmeister-mingw}
@@ -151,10 +155,20 @@ for n in na or []:
 print(f"  {len(na or [])} Briefe verglichen")
 EOF
 
-  local lauf waufruf=""
-  lauf=$(cat "$attrappen/linux/aufrufe.txt" 2>/dev/null || true)
+  # The file manager is started, not waited for: its record may come late.
+  # It is due exactly when the run wrote new letters (the "Jetzt:" hint).
+  local laufruf waufruf
+  if grep -q '^Jetzt: ' "$arbeit/$name.linux.txt"; then
+    for i in $(seq 1 50); do
+      [ -s "$attrappen/linux/aufrufe.txt" ] && [ -s "$attrappen/windows/aufrufe.txt" ] && break
+      sleep 0.2
+    done
+  else
+    sleep 0.5
+  fi
+  laufruf=$(cat "$attrappen/linux/aufrufe.txt" 2>/dev/null || true)
   waufruf=$(cat "$attrappen/windows/aufrufe.txt" 2>/dev/null || true)
-  if [ -z "$lauf" ]; then
+  if [ -z "$laufruf" ]; then
     if [ -z "$waufruf" ]; then ok "$name: kein Explorer"; else fehlt "$name: Explorer gestartet: $waufruf"; fi
   else
     local erwartet
