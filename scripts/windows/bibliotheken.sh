@@ -140,6 +140,9 @@ baue_googletest() {
 main() {
   installiere
   mkdir -p "$prefix/fertig" "$prefix/lib/pkgconfig" "$cache/bau"
+  # One builder at a time per cache; a second one finds the stamps afterwards.
+  exec 9> "$cache/sperre"
+  flock 9
   local fehlend=() b
   for b in $bibliotheken; do
     [ -e "$(stempel "$b")" ] || fehlend+=("$b")
