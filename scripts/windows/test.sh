@@ -243,13 +243,15 @@ bildschirm() { "${sitzung[@]}" capture-pane -p -t 0 | sed 's/ *$//'; }
 warte() {
   local i
   for i in $(seq 1 100); do
-    bildschirm | grep -q "$1" && return 0
+    bildschirm > "$arbeit/bildschirm.txt"
+    grep -q "$1" "$arbeit/bildschirm.txt" && return 0
     sleep 0.2
   done
   return 1
 }
 if warte 'schließen\.$'; then
-  bildschirm | head -n "$(wc -l < "$arbeit/beispiel.linux.txt" | awk '{ print $1 + 1 }')" > "$arbeit/konsole.txt"
+  zeilen=$(($(wc -l < "$arbeit/beispiel.linux.txt") + 1))
+  sed -n "1,${zeilen}p" "$arbeit/bildschirm.txt" > "$arbeit/konsole.txt"
   if diff <(cat "$arbeit/beispiel.linux.txt"; echo) "$arbeit/konsole.txt" > "$arbeit/konsole.diff"; then
     ok "konsole: gleicher Text im Konsolenfenster"
   else
@@ -257,10 +259,10 @@ if warte 'schließen\.$'; then
     head -20 "$arbeit/konsole.diff"
   fi
   "${sitzung[@]}" send-keys -t 0 Enter
-  if warte '^EXIT=0$'; then ok "konsole: Enter beendet mit Exit-Code 0"; else fehlt "konsole: kein Ende nach Enter"; bildschirm | tail -5; fi
+  if warte '^EXIT=0$'; then ok "konsole: Enter beendet mit Exit-Code 0"; else fehlt "konsole: kein Ende nach Enter"; tail -5 "$arbeit/bildschirm.txt"; fi
 else
   fehlt "konsole: keine Aufforderung zu sehen"
-  bildschirm | head -20
+  sed -n 1,20p "$arbeit/bildschirm.txt"
 fi
 "${sitzung[@]}" kill-server 2>/dev/null || true
 zeit "Ende-zu-Ende"
