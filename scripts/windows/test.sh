@@ -181,7 +181,16 @@ EOF
 b=beispiel
 fall beispiel Anschreibmeister
 eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+# Decoys in the working directory and beside the program: "explorer" is
+# looked up along the search path only.
+for ort in "$anderswo" "$wordner"; do cp "$attrappen/windows/explorer.exe" "$ort/"; done
 vergleiche
+if [ -e "$anderswo/aufrufe.txt" ] || [ -e "$wordner/aufrufe.txt" ]; then
+  fehlt "beispiel: Explorer aus dem Arbeits- oder Programmordner gestartet"
+else
+  ok "beispiel: Explorer nur aus dem Suchpfad"
+fi
+rm -f "$anderswo/explorer.exe"
 
 name=wiederholung  # the same folders again: every letter is there already
 vergleiche
