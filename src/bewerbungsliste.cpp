@@ -131,8 +131,9 @@ Ergebnis<std::vector<zeile>> leseBewerbungen(const mappe::Mappe& m) {
 }
 
 std::string plz(std::string_view s) {
-  if (s.size() == 4 && nurZiffern(s)) return "0" + std::string(s);
-  return std::string(s);
+  std::string aus;
+  if (s.size() == 4 && nurZiffern(s)) aus = "0";
+  return aus.append(s);
 }
 
 bool offen(const zeile& z) {
