@@ -131,9 +131,8 @@ Ergebnis<std::vector<zeile>> leseBewerbungen(const mappe::Mappe& m) {
 }
 
 std::string plz(std::string_view s) {
-  std::string aus;
-  if (s.size() == 4 && nurZiffern(s)) aus = "0";
-  return aus.append(s);
+  if (s.size() != 4 || !nurZiffern(s)) return std::string(s);
+  return std::string{'0', s[0], s[1], s[2], s[3]};
 }
 
 bool offen(const zeile& z) {
