@@ -42,6 +42,8 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
 # One self-contained .exe: libstdc++, libgcc and winpthread linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# Without the debug sections the static runtime libraries bring along.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
 
 # FindZLIB would otherwise prefer the import library of zlib1.dll.
 set(ZLIB_USE_STATIC_LIBS ON)
