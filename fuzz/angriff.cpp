@@ -2,8 +2,10 @@
 // repository, for fuzz/angriff.sh. Each is built as a stream, so none is held
 // in memory here either.
 //
-//   angriff <art> <datei>
+//   angriff <art> <datei> [anzahl]
 //
+// anzahl replaces the kind's count (repetitions, entries, depth), to see how
+// the cost grows with it.
 // Kinds: see arten below. Packages are ZIP files with Deflate entries; a
 // bomb declares a small uncompressed size for an entry that inflates to
 // gigabytes (its checksum is the true one).
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -297,6 +300,10 @@ quelle verschachtelt(std::string auf, std::string mitte, std::string zu, std::ui
 
 constexpr std::uint64_t gib = std::uint64_t{1} << 30;
 
+std::uint64_t vorgabe = 0;  // anzahl from the command line, 0 if none
+
+std::uint64_t anzahl(std::uint64_t standard) { return vorgabe != 0 ? vorgabe : standard; }
+
 std::vector<eintrag> viele(std::vector<eintrag> e, std::uint64_t n) {
   for (std::uint64_t i = 0; i < n; ++i) e.push_back({"x/" + std::to_string(i), text("")});
   return e;
@@ -307,15 +314,15 @@ const std::map<std::string, std::function<std::vector<eintrag>()>, std::less<>> 
     {"mappe-bombe",  // the sheet declares 1000 bytes and inflates to 2.5 GiB
      [] {
        return mappe(wiederholt(xmlKopf + "<worksheet " + ns + "><sheetData>" + bewerbungKopf,
-                               "                ", 5 * gib / 32, "</sheetData></worksheet>"),
+                               "                ", anzahl(5 * gib / 32), "</sheetData></worksheet>"),
                     1000);
      }},
-    {"mappe-eintraege", [] { return viele(mappe(bewerbungsblatt(bewerbung(2))), 1000000); }},
+    {"mappe-eintraege", [] { return viele(mappe(bewerbungsblatt(bewerbung(2))), anzahl(1000000)); }},
     {"mappe-texte",  // 10 million shared strings
      [] {
        auto e = mappe(bewerbungsblatt(bewerbung(2)), -1, true);
        e.push_back({"xl/sharedStrings.xml",
-                    wiederholt(xmlKopf + "<sst " + ns + ">", "<si><t>a</t></si>", 10000000, "</sst>")});
+                    wiederholt(xmlKopf + "<sst " + ns + ">", "<si><t>a</t></si>", anzahl(10000000), "</sst>")});
        return e;
      }},
     {"mappe-xfd",  // one row with a cell at XFD
@@ -334,39 +341,40 @@ const std::map<std::string, std::function<std::vector<eintrag>()>, std::less<>> 
      [] {
        return mappe(wiederholt(xmlKopf + "<worksheet " + ns + "><sheetData>" + bewerbungKopf +
                                    "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Firma</t></is>",
-                               "<x>", 10000000, ""));
+                               "<x>", anzahl(10000000), ""));
      }},
     // Templates.
     {"vorlage-bombe",  // document.xml declares 1000 bytes and inflates to 2.5 GiB
-     [] { return vorlage(dokument("<w:p><w:r><w:t>", "                ", 5 * gib / 32, "</w:t></w:r></w:p>"), 1000); }},
+     [] { return vorlage(dokument("<w:p><w:r><w:t>", "                ", anzahl(5 * gib / 32), "</w:t></w:r></w:p>"), 1000); }},
     {"vorlage-eintraege", [] {
-       return viele(vorlage(dokument("<w:p><w:r><w:t>[Firma]</w:t></w:r></w:p>", "", 0, "")), 1000000);
+       return viele(vorlage(dokument("<w:p><w:r><w:t>[Firma]</w:t></w:r></w:p>", "", 0, "")), anzahl(1000000));
      }},
     {"vorlage-tief-absatz",  // 100000 paragraphs nested in each other
-     [] { return vorlage(verschachtelt("<w:p><w:r><w:t>[Firma]</w:t></w:r>", "", "</w:p>", 100000)); }},
+     [] { return vorlage(verschachtelt("<w:p><w:r><w:t>[Firma]</w:t></w:r>", "", "</w:p>", anzahl(100000))); }},
     {"vorlage-tief",  // ten million nested elements around one paragraph
      [] {
-       return vorlage(verschachtelt("<w:x>", "<w:p><w:r><w:t>[Firma]</w:t></w:r></w:p>", "</w:x>", 10000000));
+       return vorlage(verschachtelt("<w:x>", "<w:p><w:r><w:t>[Firma]</w:t></w:r></w:p>", "</w:x>", anzahl(10000000)));
      }},
     {"vorlage-zeile",  // 100 MB on one line: 2 million paragraphs with placeholders
      [] {
-       return vorlage(dokument("", "<w:p><w:r><w:t>[Firma] in [Ort]</w:t></w:r></w:p>", 2000000, ""));
+       return vorlage(dokument("", "<w:p><w:r><w:t>[Firma] in [Ort]</w:t></w:r></w:p>", anzahl(2000000), ""));
      }},
     {"vorlage-ein-absatz",  // 100 MB on one line: one text element with 14 million placeholders
      [] {
-       return vorlage(dokument("<w:p><w:r><w:t>", "[Firma] [Ort] ", 7000000, "</w:t></w:r></w:p>"));
+       return vorlage(dokument("<w:p><w:r><w:t>", "[Firma] [Ort] ", anzahl(7000000), "</w:t></w:r></w:p>"));
      }},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || !arten.contains(argv[1])) {
-    std::fputs("angriff <art> <datei>; Arten:", stdout);
+  if (argc < 3 || argc > 4 || !arten.contains(argv[1])) {
+    std::fputs("angriff <art> <datei> [anzahl]; Arten:", stdout);
     for (const auto& [name, _] : arten) std::printf(" %s", name.c_str());
     std::fputs("\n", stdout);
     return 2;
   }
+  if (argc == 4) vorgabe = std::strtoull(argv[3], nullptr, 10);
   zipDatei z(argv[2]);
   if (!z.offen()) {
     std::printf("angriff: %s lässt sich nicht schreiben\n", argv[2]);

@@ -14,7 +14,7 @@ grenze=${ANGRIFF_SEKUNDEN:-300}
 cmake -S . -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release -DANSCHREIBMEISTER_TESTS=OFF >/dev/null
 cmake --build "$bau" --target anschreibmeister >/dev/null
 c++ -O2 -std=c++23 fuzz/angriff.cpp -lz -o "$bau/angriff"
-arten=${*:-$("$bau/angriff" | sed 's/.*Arten://')}
+arten=${*:-$("$bau/angriff" | sed "s/.*Arten://")}
 
 # A file manager that does nothing, so that a run with new letters opens nothing.
 mkdir -p "$bau/bin"
