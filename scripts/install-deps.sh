@@ -5,7 +5,8 @@ set -eu
 
 pakete="g++ cmake ninja-build pkg-config libre2-dev libzip-dev libexpat1-dev
 libutf8proc-dev zlib1g-dev libgtest-dev libbenchmark-dev
-g++-mingw-w64-x86-64-posix"
+g++-mingw-w64-x86-64-posix
+clang-16 libclang-rt-16-dev llvm-16"
 
 fehlend=""
 for p in $pakete; do

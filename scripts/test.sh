@@ -8,3 +8,4 @@ sh scripts/install-deps.sh
 cmake -S . -B build/test -G Ninja -DANSCHREIBMEISTER_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/test
 cd build/test && ctest --output-on-failure
+sh ../../scripts/fuzz.sh 12
