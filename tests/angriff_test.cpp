@@ -342,4 +342,39 @@ TEST(AngriffMappe, TiefVerschachtelteZelle) {
   EXPECT_EQ(*zeilen, (mappe::Zeilen{{"Firma"}}));
 }
 
+// Text boxes nest paragraphs in paragraphs; a hostile template nests them
+// deep. Every level is filled in its own text.
+TEST(AngriffVorlage, TiefVerschachtelteAbsaetzeWerdenAlleGefuellt) {
+  const felder f = {{"Firma", "Muster GmbH"}};
+  std::string vorher = "<w:body>", nachher = "<w:body>";
+  for (int i = 0; i < 300; ++i) {
+    vorher += "<w:p><w:r><w:t>[Firma]</w:t></w:r>";
+    nachher += "<w:p><w:r><w:t xml:space=\"preserve\">Muster GmbH</w:t></w:r>";
+  }
+  for (int i = 0; i < 300; ++i) {
+    vorher += "</w:p>";
+    nachher += "</w:p>";
+  }
+  EXPECT_EQ(fuelleXML(vorher + "</w:body>", f), nachher + "</w:body>");
+}
+
+// Many placeholders in one text element, and one of them split over the
+// next element, which holds many more.
+TEST(AngriffVorlage, VielePlatzhalterInEinemTextelement) {
+  const felder f = {{"Firma", "Muster & Co"}, {"Ort", "Dresden"}};
+  std::string erster, zweiter, erwartetErster, erwartetZweiter;
+  for (int i = 0; i < 2000; ++i) {
+    erster += "[Ort] ";
+    erwartetErster += "Dresden ";
+    zweiter += " [Ort]";
+    erwartetZweiter += " Dresden";
+  }
+  const std::string absatz = "<w:p><w:r><w:t>" + erster + "[Fir</w:t></w:r><w:r><w:t>ma]" + zweiter +
+                             "</w:t></w:r></w:p>";
+  const std::string erwartet = "<w:p><w:r><w:t xml:space=\"preserve\">" + erwartetErster +
+                               "Muster &amp; Co</w:t></w:r><w:r><w:t xml:space=\"preserve\">" +
+                               erwartetZweiter + "</w:t></w:r></w:p>";
+  EXPECT_EQ(fuelleXML("<w:body>" + absatz + "</w:body>", f), "<w:body>" + erwartet + "</w:body>");
+}
+
 }  // namespace
