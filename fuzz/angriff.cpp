@@ -317,6 +317,11 @@ const std::map<std::string, std::function<std::vector<eintrag>()>, std::less<>> 
                                "                ", anzahl(5 * gib / 32), "</sheetData></worksheet>"),
                     1000);
      }},
+    {"mappe-bombe-ehrlich",  // the same sheet with its true size declared
+     [] {
+       return mappe(wiederholt(xmlKopf + "<worksheet " + ns + "><sheetData>" + bewerbungKopf,
+                               "                ", anzahl(5 * gib / 32), "</sheetData></worksheet>"));
+     }},
     {"mappe-eintraege", [] { return viele(mappe(bewerbungsblatt(bewerbung(2))), anzahl(1000000)); }},
     {"mappe-texte",  // 10 million shared strings
      [] {
