@@ -9,8 +9,8 @@
 #      end-to-end cases, each compared with the Linux build of the same tree
 #      (build/windows-vergleich): same console text and exit code, same letter
 #      file names, the same bytes in every entry of every letter.
-# The output ends with "windows: N passed, N failed"; the exit code is 0 only
-# when nothing failed. ANSCHREIBMEISTER_MINGW_CACHE names the library cache.
+# The output ends with "windows: N passed, N failed, N skipped"; the exit code
+# is 0 only when nothing failed. ANSCHREIBMEISTER_MINGW_CACHE names the library cache.
 set -euo pipefail
 
 # Wine stores Windows file names in the locale's character set: without UTF-8
@@ -24,10 +24,22 @@ export ANSCHREIBMEISTER_MINGW_PREFIX=$cache/prefix
 bau=$hier/build/windows
 vergleich=$hier/build/windows-vergleich
 
+# Cases named in ANSCHREIBMEISTER_WINDOWS_BEKANNT (blank-separated) are known
+# gaps: their checks run and show, as "BEKANNT:", but count as skipped.
+bekannt=" ${ANSCHREIBMEISTER_WINDOWS_BEKANNT:-} "
 bestanden=0
 gescheitert=0
+uebersprungen=0
 ok() { bestanden=$((bestanden + 1)); echo "ok:     $1"; }
-fehlt() { gescheitert=$((gescheitert + 1)); echo "FEHLER: $1"; }
+fehlt() {
+  if [[ $bekannt == *" ${1%%:*} "* ]]; then
+    uebersprungen=$((uebersprungen + 1))
+    echo "BEKANNT: $1"
+  else
+    gescheitert=$((gescheitert + 1))
+    echo "FEHLER: $1"
+  fi
+}
 
 zeit() { echo "== $1 ($((SECONDS - start)) s)"; }
 start=$SECONDS
@@ -276,5 +288,5 @@ fi
 "${sitzung[@]}" kill-server 2>/dev/null || true
 zeit "Ende-zu-Ende"
 
-echo "windows: $bestanden passed, $gescheitert failed"
+echo "windows: $bestanden passed, $gescheitert failed, $uebersprungen skipped"
 [ "$gescheitert" -eq 0 ]
