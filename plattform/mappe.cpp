@@ -140,6 +140,7 @@ struct Leser {
   std::optional<std::string> fehler;  // set by a handler, which then stops the parser
   bool fertig = false;                // the handler has all it needs
   bool dtd = false;
+  std::size_t tiefe = 0;              // elements open at this point
   XML_Parser parser = nullptr;
 
   void brichAb(std::string text) {
@@ -152,13 +153,21 @@ struct Leser {
   }
 };
 
+// expat keeps every open element, so nesting costs memory without bound;
+// no spreadsheet part nests more than a dozen levels.
+constexpr std::size_t hoechsteTiefe = 1000;
+
 template <class H>
 void XMLCALL beiStart(void* daten, const XML_Char* name, const XML_Char** atts) {
-  static_cast<H*>(daten)->start(lokal(name), atts);
+  auto* h = static_cast<H*>(daten);
+  if (++h->tiefe > hoechsteTiefe) return h->brichAb("");
+  h->start(lokal(name), atts);
 }
 template <class H>
 void XMLCALL beiEnde(void* daten, const XML_Char* name) {
-  static_cast<H*>(daten)->ende(lokal(name));
+  auto* h = static_cast<H*>(daten);
+  --h->tiefe;
+  h->ende(lokal(name));
 }
 template <class H>
 void XMLCALL beiText(void* daten, const XML_Char* s, int laenge) {
@@ -211,6 +220,8 @@ Ergebnis<> parse(zip_t* zip, zip_uint64_t index, const std::string& teil, H& h, 
     if (XML_ParseBuffer(p, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
       if (h.fertig) return {};
       if (h.dtd) return fehler(teil + " enthält eine DTD; das ist in einer Arbeitsmappe nicht erlaubt");
+      if (h.tiefe > hoechsteTiefe)
+        return fehler(teil + " ist zu tief verschachtelt (mehr als " + std::to_string(hoechsteTiefe) + " Ebenen)");
       if (h.fehler) return fehler(*h.fehler);
       return fehler(teil + " ist kein gültiges XML (Zeile " + std::to_string(XML_GetCurrentLineNumber(p)) + ": " +
                     XML_ErrorString(XML_GetErrorCode(p)) + ")");

@@ -27,6 +27,7 @@
 //   "xl/workbook.xml ist kein gültiges XML (Zeile 1: mismatched tag)"
 //   "xl/styles.xml enthält eine DTD; das ist in einer Arbeitsmappe nicht erlaubt"
 //   "xl/worksheets/sheet1.xml ist entpackt größer als angegeben"
+//   "xl/worksheets/sheet1.xml ist zu tief verschachtelt (mehr als 1000 Ebenen)"
 //   "xl/styles.xml ist zu groß (100000000 Bytes)"   (parts other than sheets
 //                                       and shared strings: at most 64 MiB)
 //   "die gemeinsamen Texte der Mappe sind zu groß"  (4194304 texts or 1 GiB)

@@ -74,8 +74,7 @@ void findeTexte(std::string_view s, std::size_t von, std::size_t bis, texte& t) 
 }
 
 // Replaces every known placeholder of the combined text in the working
-// texts, from the last placeholder to the first, so that the positions of
-// those still to come stay valid. Returns whether one was replaced.
+// texts. Returns whether one was replaced.
 bool ersetzePlatzhalter(const std::vector<textTeil>& teile, std::vector<std::string>& arbeit,
                         const felder& f) {
   std::string gesamt;
@@ -96,22 +95,27 @@ bool ersetzePlatzhalter(const std::vector<textTeil>& teile, std::vector<std::str
     pos = a + m.size();
   }
 
+  // Each element's new text is assembled front to back: the bytes up to a
+  // placeholder, its value, then on behind its "]". Cutting and joining the
+  // whole working text once per placeholder would cost the element's length
+  // each time.
+  std::vector<std::string> neu(teile.size());
+  std::vector<std::size_t> weiter(teile.size(), 0);  // next byte of each element's text
   bool ersetzt = false;
-  for (auto it = treffer.rbegin(); it != treffer.rend(); ++it) {
-    const auto [a, b] = *it;
+  for (const auto& [a, b] : treffer) {
     const auto wert = f.find(std::string_view(gesamt).substr(a + 1, b - a - 2));
     if (wert == f.end()) continue;
     const std::size_t erstes = besitzer[a], letztes = besitzer[b - 1];
-    std::string& anfang = arbeit[erstes];
-    if (erstes == letztes) {
-      anfang = anfang.substr(0, a - versatz[erstes]) + wert->second +
-               anfang.substr(b - versatz[erstes]);
-    } else {
-      anfang = anfang.substr(0, a - versatz[erstes]) + wert->second;
-      for (std::size_t i = erstes + 1; i < letztes; ++i) arbeit[i].clear();
-      arbeit[letztes] = arbeit[letztes].substr(b - versatz[letztes]);
-    }
+    neu[erstes].append(teile[erstes].text, weiter[erstes], a - versatz[erstes] - weiter[erstes]);
+    neu[erstes] += wert->second;
+    for (std::size_t i = erstes; i < letztes; ++i) weiter[i] = teile[i].text.size();
+    weiter[letztes] = b - versatz[letztes];
     ersetzt = true;
+  }
+  if (!ersetzt) return false;
+  for (std::size_t i = 0; i < teile.size(); ++i) {
+    neu[i].append(teile[i].text, weiter[i]);
+    arbeit[i] = std::move(neu[i]);
   }
   return ersetzt;
 }
@@ -326,18 +330,21 @@ std::string fuelleXML(std::string_view xml, const felder& f) {
   std::unordered_map<std::size_t, std::vector<aenderung>> leere;
   const re2::StringPiece ganz = stueck(xml);
   for (const absatzOrt& a : g->absaetze) {
+    if (a.selbstschliessend) continue;
+    // A paragraph around others spans all of them; only its own stretches
+    // are looked at, so that paragraphs nested deep stay linear.
+    if (!a.innere.empty()) {
+      const std::string_view anfang = xml.substr(a.start, 5);
+      if (anfang == "<w:p " || anfang == "<w:p>") fuelleAeusseren(xml, *g, a, f, aenderungen);
+      continue;
+    }
     // Without a "[" or a character reference that could decode to one, a
     // paragraph holds no placeholder; most paragraphs are passed here.
     const std::string_view span = xml.substr(a.start, a.ende - a.start);
-    if (a.selbstschliessend ||
-        (span.find('[') == std::string_view::npos && span.find('&') == std::string_view::npos))
+    if (span.find('[') == std::string_view::npos && span.find('&') == std::string_view::npos)
       continue;
     re2::StringPiece m;
     if (!absatzMuster.Match(ganz, a.start, xml.size(), RE2::ANCHOR_START, &m, 1)) continue;
-    if (!a.innere.empty()) {
-      fuelleAeusseren(xml, *g, a, f, aenderungen);
-      continue;
-    }
     // Otherwise the span is the whole paragraph, unless an end tag hides in
     // a comment or the like; such a paragraph stays as it is.
     if (m.size() != a.ende - a.start) continue;

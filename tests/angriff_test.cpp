@@ -82,15 +82,6 @@ std::string bewerbungsliste() {
   return testmappe({{"Meine Daten", meineDatenZeilen}, {"Bewerbungen", zeilen}});
 }
 
-felder briefwerte() {
-  return {{"Firma", "Muster GmbH"}, {"Ansprechpartner", ""}, {"Strasse", "Weg 1"},
-          {"PLZ", "01067"},         {"Ort", "Dresden"},      {"Stelle", "Koch"},
-          {"Briefanrede", "Sehr geehrte Damen und Herren"},  {"Datum", "16.12.2026"},
-          {"Mein Wohnort", "Leipzig"}, {"Mein Name", "Lena Bergmann"},
-          {"Meine Straße", "Gartenweg 7"}, {"Meine PLZ und Ort", "04109 Leipzig"},
-          {"Mein Telefon", "0341 2345678"}, {"Meine E-Mail", "lena@example.de"}};
-}
-
 class Angriff : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -325,21 +316,33 @@ TEST(AngriffMappe, SpalteXFDIstDieLetzte) {
 }
 
 TEST(AngriffMappe, TiefVerschachtelteZelle) {
-  // A cell nested a hundred thousand elements deep is read like any other;
-  // only its text counts.
-  std::string tief;
-  for (int i = 0; i < 100000; ++i) tief += "<x>";
-  tief += "<t>Firma</t>";
-  for (int i = 0; i < 100000; ++i) tief += "</x>";
-  Mappenteile teile;
-  teile.blaetter = {{"Meine Daten", blattXml(meineDatenZeilen)},
-                    {"Bewerbungen", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + tief +
-                                        "</is></c></row></sheetData></worksheet>"}};
-  auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
-  ASSERT_TRUE(mappe);
-  auto zeilen = mappe->zeilen("Bewerbungen");
-  ASSERT_TRUE(zeilen) << zeilen.error().text;
-  EXPECT_EQ(*zeilen, (mappe::Zeilen{{"Firma"}}));
+  // expat holds every open element, so depth costs memory: the reader stops
+  // at 1000 levels. Below that a cell is read like any other; only its text
+  // counts.
+  struct fall {
+    int tiefe;
+    std::string ergebnis;  // the cell's text, or the reader's error
+  };
+  for (const fall& f : std::vector<fall>{
+           {990, "Firma"},
+           {100000, "xl/worksheets/sheet2.xml ist zu tief verschachtelt (mehr als 1000 Ebenen)"}}) {
+    SCOPED_TRACE(f.tiefe);
+    std::string tief;
+    for (int i = 0; i < f.tiefe; ++i) tief += "<x>";
+    tief += "<t>Firma</t>";
+    for (int i = 0; i < f.tiefe; ++i) tief += "</x>";
+    Mappenteile teile;
+    teile.blaetter = {{"Meine Daten", blattXml(meineDatenZeilen)},
+                      {"Bewerbungen", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
+                                          tief + "</is></c></row></sheetData></worksheet>"}};
+    auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
+    ASSERT_TRUE(mappe);
+    auto zeilen = mappe->zeilen("Bewerbungen");
+    if (zeilen)
+      EXPECT_EQ(*zeilen, (mappe::Zeilen{{f.ergebnis}}));
+    else
+      EXPECT_EQ(zeilen.error().text, f.ergebnis);
+  }
 }
 
 // Text boxes nest paragraphs in paragraphs; a hostile template nests them
