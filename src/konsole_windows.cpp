@@ -7,6 +7,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <iostream>
+#include <streambuf>
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -79,6 +82,54 @@ std::wstring alsArgument(const std::wstring& a) {
   return aus;
 }
 
+// Standard output while it is a console: whole lines, converted to UTF-16,
+// through WriteConsoleW. UTF-8 bytes written to a console come out garbled in
+// some consoles (Wine's among them) even with the UTF-8 code page; pipes and
+// files keep getting the bytes.
+class KonsolenPuffer : public std::streambuf {
+ public:
+  explicit KonsolenPuffer(HANDLE konsole) : konsole_(konsole) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    zeile_ += traits_type::to_char_type(c);
+    if (zeile_.back() == '\n') schreibe();
+    return c;
+  }
+
+  int sync() override {
+    schreibe();
+    return 0;
+  }
+
+ private:
+  // Writes what is collected, except a UTF-8 sequence cut off at its end,
+  // which waits for its remaining bytes.
+  void schreibe() {
+    std::size_t ganz = zeile_.size();
+    for (std::size_t zurueck = 1; zurueck <= 3 && zurueck <= zeile_.size(); ++zurueck) {
+      const auto b = static_cast<unsigned char>(zeile_[zeile_.size() - zurueck]);
+      if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      const std::size_t laenge = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      if (laenge > zurueck) ganz = zeile_.size() - zurueck;
+      break;
+    }
+    if (ganz == 0) return;
+    // Invalid bytes become U+FFFD.
+    const int n = MultiByteToWideChar(CP_UTF8, 0, zeile_.data(), static_cast<int>(ganz), nullptr, 0);
+    std::wstring breit(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, zeile_.data(), static_cast<int>(ganz), breit.data(), n);
+    DWORD geschrieben = 0;
+    WriteConsoleW(konsole_, breit.data(), static_cast<DWORD>(breit.size()), &geschrieben, nullptr);
+    zeile_.erase(0, ganz);
+  }
+
+  HANDLE konsole_;
+  std::string zeile_;
+};
+
+
 std::wstring findeExplorer() {
   const std::wstring suchpfade = absoluteSuchpfade();
   if (suchpfade.empty()) return {};
@@ -143,7 +194,15 @@ void kinderNichtAufheben() {
 
 #ifdef _WIN32
 
-void konsoleVorbereiten() { SetConsoleOutputCP(65001); }
+void konsoleVorbereiten() {
+  SetConsoleOutputCP(65001);
+  const HANDLE aus = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD modus = 0;
+  if (aus == nullptr || aus == INVALID_HANDLE_VALUE || !GetConsoleMode(aus, &modus)) return;
+  static KonsolenPuffer puffer(aus);
+  std::cout.flush();
+  std::cout.rdbuf(&puffer);
+}
 
 void ordnerZeigen(std::string_view ordner) {
   const std::wstring programm = findeExplorer();

@@ -6,7 +6,10 @@
 #include <string_view>
 
 // Windows: switches the console's output code page to UTF-8 (65001); the input
-// code page stays, the result is not looked at.
+// code page stays, the result is not looked at. While standard output is a
+// console, std::cout then writes through WriteConsoleW, line by line (and on
+// every flush), since some consoles garble UTF-8 bytes even under code page
+// 65001; pipes and files keep getting the bytes.
 // POSIX: no code page to switch; SIGPIPE is ignored, so that a closed standard
 // output fails silently instead of ending the process before its exit code.
 void konsoleVorbereiten();
