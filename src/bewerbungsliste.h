@@ -16,9 +16,11 @@
 // "Meine Straße", "Meine PLZ und Ort", "Mein Telefon", "Meine E-Mail".
 using meineDaten = std::map<std::string, std::string, std::less<>>;
 
-// One application; every field trimmed, firma never empty.
+// One application; every field trimmed, firma never empty. The empty default
+// initialisers let a test name only the fields it cares about.
 struct zeile {
-  std::string firma, anrede, vorname, nachname, strasse, plz, ort, stelle, status;
+  std::string firma{}, anrede{}, vorname{}, nachname{}, strasse{};
+  std::string plz{}, ort{}, stelle{}, status{};
   friend bool operator==(const zeile&, const zeile&) = default;
 };
 
