@@ -43,6 +43,15 @@ const std::string& ordner() {
     std::filesystem::create_directories(pfad);
     return pfad.string();
   }();
+  // libFuzzer ends with exit(); the folder goes with it. Registered after o
+  // is made, so it runs before o is destroyed.
+  static const bool aufraeumen = [] {
+    return std::atexit([] {
+      std::error_code egal;
+      std::filesystem::remove_all(ordner(), egal);
+    }) == 0;
+  }();
+  (void)aufraeumen;
   return o;
 }
 
