@@ -233,14 +233,6 @@ Ergebnis<> Schreiber::fuegeHinzu(const kopf& k, std::string_view inhalt) {
   return eintragen(k, quelle);
 }
 
-Ergebnis<> Schreiber::uebernimm(const kopf& k, const Leser& quelle, std::size_t i) {
-  // A whole entry taken from another archive keeps its compressed bytes;
-  // libzip recompresses only when the method differs from the target's.
-  zip_source_t* q = zip_source_zip(archiv_, quelle.archiv_, i, 0, 0, -1);
-  if (q == nullptr) return std::unexpected(eintragFehler("add", k.name, archivFehler(archiv_)));
-  return eintragen(k, q);
-}
-
 Ergebnis<> Schreiber::eintragen(const kopf& k, zip_source_t* quelle) {
   const zip_int64_t i = zip_file_add(archiv_, k.name.c_str(), quelle, kodierung(k, k.name));
   if (i < 0) {

@@ -71,7 +71,6 @@ class Leser {
                                            std::uint64_t grenze = groessterEintrag) const;
 
  private:
-  friend class Schreiber;
   Leser() = default;
   std::unique_ptr<std::string> bytes_;  // the archive, where libzip reads it
   struct ::zip* archiv_ = nullptr;
@@ -97,11 +96,6 @@ class Schreiber {
   // Adds an entry with this content, compressed at once. Error:
   // "add <name>: <grund>".
   [[nodiscard]] Ergebnis<> fuegeHinzu(const kopf& k, std::string_view inhalt);
-
-  // Adds entry i of quelle with header k. An entry that quelle holds
-  // Deflate-compressed is copied as its compressed bytes, any other is
-  // compressed anew. quelle must stay open until beende() has returned.
-  [[nodiscard]] Ergebnis<> uebernimm(const kopf& k, const Leser& quelle, std::size_t i);
 
   // Finishes the archive (central directory) and returns its bytes. The
   // writer is spent afterwards. Error: "write archive: <grund>".

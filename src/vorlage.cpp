@@ -389,13 +389,11 @@ Ergebnis<std::string> packe(const archiv::Leser& vorlage, const felder& f) {
     // goes into the letter.
     auto inhalt = vorlage.lies(i);
     if (!inhalt) return std::unexpected(inhalt.error());
-    Ergebnis<> hinzu;
-    if (istTextTeil(k.name))
-      hinzu = brief->fuegeHinzu(k, fuelleXML(*inhalt, f));
-    else if (k.methode == archiv::deflate)  // the compressed bytes are copied
-      hinzu = brief->uebernimm(k, vorlage, i);
-    else
-      hinzu = brief->fuegeHinzu(k, std::move(*inhalt));
+    // Every entry is compressed anew. Copying libzip's compressed bytes
+    // instead (zip_source_zip) costs time with the square of the number of
+    // entries, as libzip keeps each copy registered on the template.
+    const Ergebnis<> hinzu =
+        brief->fuegeHinzu(k, istTextTeil(k.name) ? fuelleXML(*inhalt, f) : *inhalt);
     if (!hinzu) return std::unexpected(hinzu.error());
   }
   return brief->beende();
