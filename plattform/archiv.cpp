@@ -141,6 +141,10 @@ Ergebnis<std::string> Leser::lies(std::size_t i, std::uint64_t grenze) const {
     if (inhalt.size() + static_cast<std::uint64_t>(n) > grenze)
       return std::unexpected(eintragFehler(
           "read", name, "entry larger than " + std::to_string(grenze) + " bytes"));
+    // A sound archive inflates to exactly its declared size; more is a ZIP
+    // bomb, stopped here instead of at the far larger grenze.
+    if (inhalt.size() + static_cast<std::uint64_t>(n) > eintraege_[i].groesse)
+      return std::unexpected(eintragFehler("read", name, "entry larger than declared"));
     inhalt.append(puffer, static_cast<std::size_t>(n));
   }
   return inhalt;

@@ -65,7 +65,8 @@ class Leser {
 
   // The whole uncompressed content of entry i, its checksum verified. The
   // declared size is not trusted: more than grenze bytes fail with
-  // "read <name>: entry larger than <grenze> bytes". Other errors:
+  // "read <name>: entry larger than <grenze> bytes", more than the declared
+  // size with "read <name>: entry larger than declared". Other errors:
   // "open <name>: <grund>", "read <name>: <grund>".
   [[nodiscard]] Ergebnis<std::string> lies(std::size_t i,
                                            std::uint64_t grenze = groessterEintrag) const;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dateien.h"
+#include "testmappe.h"
 
 namespace {
 
@@ -81,6 +82,15 @@ TEST(Archiv, LesenVertrautDerAngegebenenGroesseNicht) {
   const auto zuGross = quelle.lies(11, 2047);
   ASSERT_FALSE(zuGross);
   EXPECT_EQ(zuGross.error().text, "read word/media/bild.bin: entry larger than 2047 bytes");
+}
+
+TEST(Archiv, MehrAlsAngegebenIstEineZipBombe) {
+  ZipEintrag bombe("word/document.xml", std::string(100000, 'x'));
+  bombe.angegebeneGroesse = 1000;
+  const archiv::Leser quelle = oeffne(zip({bombe}));
+  const auto inhalt = quelle.lies(0);
+  ASSERT_FALSE(inhalt);
+  EXPECT_EQ(inhalt.error().text, "read word/document.xml: entry larger than declared");
 }
 
 TEST(Archiv, Fehlertexte) {
