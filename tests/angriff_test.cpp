@@ -82,6 +82,8 @@ std::string bewerbungsliste() {
   return testmappe({{"Meine Daten", meineDatenZeilen}, {"Bewerbungen", zeilen}});
 }
 
+struct eingaben;
+
 class Angriff : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,6 +164,10 @@ class Angriff : public ::testing::Test {
            std::string(meldung) + "\n\n" + aufforderung;
   }
 
+  // Runs the program, whose second letter meets a full disk: the first letter
+  // stays complete, nothing else is left, the inputs are unchanged.
+  void pruefeVollePlatte(const fs::path& ordner, const eingaben& vorher);
+
   fs::path wurzel_;
   std::vector<fs::path> mounts_;
 };
@@ -187,6 +193,19 @@ void istBrief(const fs::path& p) {
   for (std::size_t i = 0; i < leser->eintraege().size(); ++i) EXPECT_TRUE(leser->lies(i)) << i;
 }
 
+void Angriff::pruefeVollePlatte(const fs::path& ordner, const eingaben& vorher) {
+  const fs::path ausgabe = ordner / "Bewerbungen";
+  const std::string tmp = (ausgabe / briefName(bewerbungen[1])).string() + ".tmp";
+  const Ausgang a = starte(ordner);
+  EXPECT_EQ(a.aus, fehlschlag(neu(bewerbungen[0]),
+                              "Der Brief an Bäckerei Weiß KG ließ sich nicht schreiben: write " + tmp +
+                                  ": No space left on device"));
+  EXPECT_EQ(a.code, 1);
+  EXPECT_EQ(namenIn(ausgabe), std::vector<std::string>{briefName(bewerbungen[0])});
+  istBrief(ausgabe / briefName(bewerbungen[0]));
+  vorher.unveraendert(ordner);
+}
+
 TEST_F(Angriff, VolleFestplatteBeimZweitenBrief) {
   if (programm.empty()) GTEST_SKIP() << "das Programm ist nicht gebaut";
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full fehlt";
@@ -197,14 +216,7 @@ TEST_F(Angriff, VolleFestplatteBeimZweitenBrief) {
   const std::string tmp = (ausgabe / briefName(bewerbungen[1])).string() + ".tmp";
   fs::create_symlink("/dev/full", tmp);
 
-  const Ausgang a = starte(ordner);
-  EXPECT_EQ(a.aus, fehlschlag(neu(bewerbungen[0]),
-                              "Der Brief an Bäckerei Weiß KG ließ sich nicht schreiben: write " + tmp +
-                                  ": No space left on device"));
-  EXPECT_EQ(a.code, 1);
-  EXPECT_EQ(namenIn(ausgabe), std::vector<std::string>{briefName(bewerbungen[0])});
-  istBrief(ausgabe / briefName(bewerbungen[0]));
-  vorher.unveraendert(ordner);
+  pruefeVollePlatte(ordner, vorher);
 }
 
 TEST_F(Angriff, TmpfsLaeuftMittenImBriefVoll) {
@@ -216,15 +228,7 @@ TEST_F(Angriff, TmpfsLaeuftMittenImBriefVoll) {
   if (!tmpfs(ausgabe, 3 * 4096, false)) GTEST_SKIP() << "tmpfs lässt sich nicht einhängen";
   ASSERT_LE(vorher.vorlage.size() + 1024, 2 * 4096u) << "the sample template outgrew the tmpfs";
 
-  const Ausgang a = starte(ordner);
-  const std::string tmp = (ausgabe / briefName(bewerbungen[1])).string() + ".tmp";
-  EXPECT_EQ(a.aus, fehlschlag(neu(bewerbungen[0]),
-                              "Der Brief an Bäckerei Weiß KG ließ sich nicht schreiben: write " + tmp +
-                                  ": No space left on device"));
-  EXPECT_EQ(a.code, 1);
-  EXPECT_EQ(namenIn(ausgabe), std::vector<std::string>{briefName(bewerbungen[0])});
-  istBrief(ausgabe / briefName(bewerbungen[0]));
-  vorher.unveraendert(ordner);
+  pruefeVollePlatte(ordner, vorher);
 }
 
 TEST_F(Angriff, SchreibgeschuetzterAusgabeordner) {
