@@ -392,8 +392,8 @@ Ergebnis<std::string> packe(const archiv::Leser& vorlage, const felder& f) {
     // Every entry is compressed anew. Copying libzip's compressed bytes
     // instead (zip_source_zip) costs time with the square of the number of
     // entries, as libzip keeps each copy registered on the template.
-    const Ergebnis<> hinzu =
-        brief->fuegeHinzu(k, istTextTeil(k.name) ? fuelleXML(*inhalt, f) : *inhalt);
+    const Ergebnis<> hinzu = istTextTeil(k.name) ? brief->fuegeHinzu(k, fuelleXML(*inhalt, f))
+                                                 : brief->fuegeHinzu(k, *inhalt);
     if (!hinzu) return std::unexpected(hinzu.error());
   }
   return brief->beende();

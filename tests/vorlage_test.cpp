@@ -442,7 +442,7 @@ std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad, c
     EXPECT_EQ(kb.system, kv.system);
     EXPECT_EQ(kb.attribute, kv.attribute);
     EXPECT_EQ(kb.zentral.size(), kv.zentral.size());
-    EXPECT_EQ(kb.methode, 8);
+    EXPECT_EQ(kb.methode, archiv::deflate);
     const auto inhaltV = v.lies(i);
     const auto inhaltB = b.lies(i);
     EXPECT_TRUE(inhaltV && inhaltB);
