@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <algorithm>
+
 #include <utf8proc.h>
 
 namespace text {
@@ -27,15 +29,25 @@ constexpr Form formVon(unsigned char b) {
   return {0, 0, 0};
 }
 
-char32_t faltung(char32_t c) {
-  utf8proc_int32_t aus[4];
+// The full case folding of c into aus; its length.
+int vollFaltung(char32_t c, utf8proc_int32_t (&aus)[4]) {
   int letzte = 0;
-  const auto n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), aus, 4,
-                                         UTF8PROC_CASEFOLD, &letzte);
-  // A full folding into several characters (ß -> ss) is no simple folding;
-  // the simple lower-case mapping is then the simple folding.
-  if (n == 1) return static_cast<char32_t>(aus[0]);
-  return klein(c);
+  return static_cast<int>(utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), aus, 4,
+                                                  UTF8PROC_CASEFOLD, &letzte));
+}
+
+// The simple case folding, from utf8proc's full one. Where the full folding
+// is one character, that is it. Where it is several (ß -> ss, ẞ -> ss), the
+// simple folding is the lower-case mapping, if lower-casing keeps the full
+// folding (ẞ -> ß), and otherwise the character itself: İ folds fully to
+// "i̇", its lower case "i" does not, so İ has no simple folding of its own.
+char32_t faltung(char32_t c) {
+  utf8proc_int32_t voll[4], kleinVoll[4];
+  const int n = vollFaltung(c, voll);
+  if (n == 1) return static_cast<char32_t>(voll[0]);
+  const char32_t k = klein(c);
+  const int m = vollFaltung(k, kleinVoll);
+  return n == m && std::equal(voll, voll + n, kleinVoll) ? k : c;
 }
 
 bool istDruckbar(char32_t c) {

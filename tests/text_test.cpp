@@ -91,6 +91,9 @@ TEST(Text, VergleichUnterEinfacherFaltung) {
       {"ß", "\u1E9E", true},   // capital sharp s folds simply to ß
       {"σ", "ς", true},
       {"Kelvin", "\u212Aelvin", true},
+      {"\u0130", "i", false},       // İ folds simply to itself, not to i
+      {"\u0130", "\u0130", true},
+      {"\u1F88", "\u1F80", true},   // ᾈ: several characters in full, ᾀ in simple folding
       {"a", "", false},
   };
   for (const auto& f : faelle) {
