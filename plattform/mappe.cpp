@@ -380,18 +380,26 @@ struct Mappe::Inhalt {
 Ergebnis<> Mappe::Inhalt::oeffneZip() {
   // libzip takes an empty file for an empty archive; a ZIP has at least its
   // 22-byte end record.
-  if (bytes.size() < 22) return fehler("zip: not a valid zip file");
+  // Bytes that are no ZIP package may be a compound document (.xls and
+  // the like). The signature is looked for only there: a package may hold
+  // an embedded compound file stored uncompressed.
+  const auto keinZip = [&] {
+    return fehler(std::string_view(bytes).find(oleSignatur) != std::string_view::npos
+                      ? "unsupported workbook file format"
+                      : "zip: not a valid zip file");
+  };
+  if (bytes.size() < 22) return keinZip();
   zip_error_t fehlerwert;
   zip_error_init(&fehlerwert);
   zip_source_t* quelle = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &fehlerwert);
   zip_error_fini(&fehlerwert);
-  if (!quelle) return fehler("zip: not a valid zip file");
+  if (!quelle) return keinZip();
   zip_error_init(&fehlerwert);
   zip = zip_open_from_source(quelle, ZIP_RDONLY, &fehlerwert);
   zip_error_fini(&fehlerwert);
   if (!zip) {
     zip_source_free(quelle);
-    return fehler("zip: not a valid zip file");
+    return keinZip();
   }
   const zip_int64_t anzahl = zip_get_num_entries(zip, 0);
   std::uint64_t summe = 0;
@@ -672,7 +680,6 @@ Ergebnis<Mappe> Mappe::ausBytes(std::string bytes) {
   if (b.starts_with(oleSignatur) &&
       b.find(std::string_view("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)) != std::string_view::npos)
     return fehler("zip: not a valid zip file");
-  if (b.find(oleSignatur) != std::string_view::npos) return fehler("unsupported workbook file format");
 
   auto inhalt = std::make_unique<Inhalt>();
   inhalt->bytes = std::move(bytes);  // never moved again: the ZIP source points into it

@@ -16,8 +16,10 @@
 //                                       ZIP at all (text, HTML, an empty or
 //                                       truncated file); an entry locked by a
 //                                       ZIP password
-//   "unsupported workbook file format"  the bytes contain D0 CF 11 E0 A1 B1 1A E1
-//                                       anywhere (.xls and other compound files)
+//   "unsupported workbook file format"  no ZIP, and the bytes contain
+//                                       D0 CF 11 E0 A1 B1 1A E1 anywhere (.xls
+//                                       and other compound files; a package
+//                                       that embeds one is read as usual)
 //   "unzip size exceeds the 16777216000 bytes limit"  the entries' declared
 //                                       sizes add up to more; nothing inflated
 //   "zip: unsupported compression algorithm"  an entry neither Stored nor Deflated

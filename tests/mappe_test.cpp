@@ -312,7 +312,6 @@ TEST(Mappe, FehlerBeimOeffnen) {
       {"verschlüsselt", verschluesselt, "zip: not a valid zip file"},
       {"xls", ole + std::string(1000, '\0'), "unsupported workbook file format"},
       {"Signatur mittendrin", mitte(gut, ole), "unsupported workbook file format"},
-      {"eingebettetes OLE-Objekt", zip(eingebettet), "unsupported workbook file format"},
       {"Textdokument", zip({{"word/document.xml", "<w:document/>"}, {"[Content_Types].xml", "<Types/>"}}), "EOF"},
       {"LZMA", zip(fremdeMethode), "zip: unsupported compression algorithm"},
       {"zu groß", zip(riesig), "unzip size exceeds the 16777216000 bytes limit"},
@@ -321,6 +320,12 @@ TEST(Mappe, FehlerBeimOeffnen) {
     SCOPED_TRACE(f.name);
     EXPECT_EQ(fehlerVon(Mappe::ausBytes(f.bytes)), f.fehler);
   }
+
+  // A package that stores an embedded compound file (an attached .msg or
+  // .doc) uncompressed carries the signature in its bytes, and is read.
+  const auto mitAnhang = Mappe::ausBytes(zip(eingebettet));
+  ASSERT_TRUE(mitAnhang) << mitAnhang.error().text;
+  EXPECT_EQ(mitAnhang->zeilen("Blatt").value(), (Zeilen{{"x"}}));
 }
 
 TEST(Mappe, EntpacktNieMehrAlsAngegeben) {
