@@ -76,15 +76,15 @@ bool gibtEs(std::string_view p) {
   return std::filesystem::exists(pfad(p), fehlerCode);
 }
 
+#ifdef _WIN32
+
 Ergebnis<> legeOrdnerAn(std::string_view p) {
+  // A new folder gets the default attributes; an existing one keeps its own.
   std::error_code code;
   std::filesystem::create_directories(pfad(p), code);
   if (code) return std::unexpected(Fehler{"mkdir " + std::string(p) + ": " + code.message()});
-  std::filesystem::permissions(pfad(p), std::filesystem::perms(0755), code);  // best effort
   return {};
 }
-
-#ifdef _WIN32
 
 Ergebnis<std::string> liesGanz(std::string_view p) {
   HANDLE h = CreateFileW(breit(p).c_str(), GENERIC_READ,
@@ -189,6 +189,27 @@ std::string heute() {
 }
 
 #else
+
+// mkdir with 0755 applies the umask, as the system's own tools do, and
+// touches only folders it creates: an existing folder keeps its mode.
+Ergebnis<> legeOrdnerAn(std::string_view p) {
+  const std::string name(p);
+  const auto istOrdner = [&] {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  if (::mkdir(name.c_str(), 0755) == 0) return {};
+  if (errno == ENOENT) {
+    const std::filesystem::path eltern = pfad(p).parent_path();
+    if (!eltern.empty() && eltern != pfad(p)) {
+      if (Ergebnis<> e = legeOrdnerAn(text(eltern)); !e) return e;
+      if (::mkdir(name.c_str(), 0755) == 0) return {};
+    }
+  }
+  if (errno != EEXIST) return std::unexpected(systemFehler("mkdir", p));
+  if (istOrdner()) return {};
+  return std::unexpected(systemFehler("mkdir", p, ENOTDIR));
+}
 
 Ergebnis<std::string> liesGanz(std::string_view p) {
   const std::string name(p);

@@ -30,8 +30,10 @@ namespace dateien {
 // Any failure of the query counts as "no".
 [[nodiscard]] bool gibtEs(std::string_view pfad);
 
-// Creates the folder and its missing parents (rwxr-xr-x where the file
-// system keeps permissions). An existing folder is success.
+// Creates the folder and its missing parents (rwxr-xr-x less the umask
+// where the file system keeps permissions). An existing folder is success
+// and keeps its permissions; a file in its place fails with
+// "mkdir <pfad>: Not a directory".
 [[nodiscard]] Ergebnis<> legeOrdnerAn(std::string_view pfad);
 
 // The whole content of a file, read at once; the file is closed before return.

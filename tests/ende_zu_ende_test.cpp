@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -513,6 +515,34 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
   EXPECT_TRUE(fs::is_regular_file(briefe / briefA));
   EXPECT_TRUE(fs::is_regular_file(briefe / briefB));
   EXPECT_FALSE(fs::exists(briefe / briefD));
+}
+
+// The output folder is made rwxr-xr-x less the umask; one that exists keeps
+// its permissions, private or shared with the group.
+TEST_F(EndeZuEnde, AusgabeordnerBehaeltSeineRechte) {
+  struct Fall {
+    std::string name;
+    std::optional<fs::perms> vorher;
+    fs::perms nachher;
+  };
+  const std::vector<Fall> faelle = {
+      {"neu", std::nullopt, fs::perms(0755)},
+      {"privat", fs::perms(0700), fs::perms(0700)},
+      {"Gruppe", fs::perms(0750), fs::perms(0750)},
+  };
+  const mode_t maske = umask(022);
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const fs::path ordner = mitEingaben(mappeMit({vierBewerbungen[0]}), f.name);
+    if (f.vorher) {
+      fs::create_directory(ordner / "Bewerbungen");
+      fs::permissions(ordner / "Bewerbungen", *f.vorher);
+    }
+    EXPECT_EQ(starte(ordner).code, 0);
+    EXPECT_TRUE(fs::is_regular_file(ordner / "Bewerbungen" / briefA));
+    EXPECT_EQ(fs::status(ordner / "Bewerbungen").permissions(), f.nachher);
+  }
+  umask(maske);
 }
 
 TEST_F(EndeZuEnde, VorlageAlsOrdnerScheitertErstBeimBrief) {
