@@ -86,10 +86,11 @@ void Boden(benchmark::State& state) {
   const std::string ziel = dateien::verbinde(zielordner(), "boden.docx");
   for (auto _ : state) {
     auto leser = archiv::Leser::oeffne(dateien::liesGanz(vorlage).value()).value();
-    auto neu = archiv::Schreiber::neu().value();
+    std::string bytes;
+    auto neu = archiv::Schreiber::neu(archiv::anhaengen(bytes)).value();
     for (std::size_t i = 0; i < leser.eintraege().size(); ++i)
       if (!neu.fuegeHinzu(leser.eintraege()[i], leser.lies(i).value())) state.SkipWithError("add");
-    const std::string bytes = neu.beende().value();
+    if (!neu.beende()) state.SkipWithError("end");
     auto datei = dateien::Datei::erzeuge(ziel + ".tmp").value();
     if (!datei.schreibe(bytes) || !datei.schliesse() || !dateien::benenneUm(ziel + ".tmp", ziel))
       state.SkipWithError("write");

@@ -47,7 +47,8 @@ inline std::size_t mutiere(std::uint8_t* daten, std::size_t groesse, std::size_t
   const std::size_t gewaehlt =
       !xml.empty() && zufall() % 4 != 0 ? xml[zufall() % xml.size()] : zufall() % eintraege.size();
 
-  auto schreiber = archiv::Schreiber::neu();
+  std::string neu;
+  auto schreiber = archiv::Schreiber::neu(archiv::anhaengen(neu));
   if (!schreiber) return LLVMFuzzerMutate(daten, groesse, hoechstens);
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
     archiv::kopf k = eintraege[i];
@@ -63,10 +64,9 @@ inline std::size_t mutiere(std::uint8_t* daten, std::size_t groesse, std::size_t
     }
     if (!schreiber->fuegeHinzu(k, std::move(*inhalt))) return LLVMFuzzerMutate(daten, groesse, hoechstens);
   }
-  auto neu = schreiber->beende();
-  if (!neu || neu->size() > hoechstens) return LLVMFuzzerMutate(daten, groesse, hoechstens);
-  std::memcpy(daten, neu->data(), neu->size());
-  return neu->size();
+  if (!schreiber->beende() || neu.size() > hoechstens) return LLVMFuzzerMutate(daten, groesse, hoechstens);
+  std::memcpy(daten, neu.data(), neu.size());
+  return neu.size();
 }
 
 }  // namespace paketmutator

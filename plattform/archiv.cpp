@@ -3,16 +3,23 @@
 #include <zip.h>
 #include <zlib.h>
 
-#include <cstring>
-
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "aufraeumen.h"
-#include "text.h"
 
 namespace archiv {
 namespace {
+
+constexpr std::uint32_t voll16 = 0xFFFF;
+constexpr std::uint32_t voll32 = 0xFFFFFFFF;
+constexpr std::uint16_t zip64Feld = 0x0001;
+
+// Flags that describe how an entry is stored (encryption, compression
+// options, data descriptor, strong encryption, masked header): they belong
+// to the template's stored form, not to the new content.
+constexpr std::uint16_t speicherSchalter = 0x0001 | 0x0006 | 0x0008 | 0x0040 | 0x2000;
 
 std::string fehlerText(zip_error_t* e) {
   return zip_error_strerror(e);
@@ -24,6 +31,76 @@ std::string archivFehler(zip_t* za) {
 
 Fehler eintragFehler(std::string_view was, std::string_view name, std::string grund) {
   return Fehler{std::string(was) + " " + std::string(name) + ": " + grund};
+}
+
+// --- Little-endian fields --------------------------------------------------
+
+std::uint64_t zahl(std::string_view b, std::size_t pos, int bytes) {
+  std::uint64_t wert = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    wert = (wert << 8) | static_cast<unsigned char>(b[pos + static_cast<std::size_t>(i)]);
+  return wert;
+}
+
+void haengeAn(std::string& s, std::uint64_t wert, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((wert >> (8 * i)) & 0xFF));
+}
+
+// --- The central directory as stored ---------------------------------------
+//
+// libzip 1.7 reports a modification time only after converting the MS-DOS
+// fields through the local time zone (which shifts times in a
+// daylight-saving gap and invents dates for invalid fields), and neither the
+// version nor the flag fields. Those come from the directory itself.
+
+struct rohEintrag {
+  std::uint16_t erstelltMit, schalter, dosZeit, dosDatum, interne;
+  std::uint32_t attribute;
+  std::string_view name, kommentar;
+};
+
+struct verzeichnisOrt {
+  std::uint64_t anzahl, beginn;
+};
+
+// Where the central directory starts and how many records it has, from the
+// end record nearest the end of the archive (Zip64 where it says so).
+std::optional<verzeichnisOrt> findeVerzeichnis(std::string_view b) {
+  if (b.size() < 22) return std::nullopt;
+  const std::size_t fruehestens = b.size() >= 22 + voll16 ? b.size() - 22 - voll16 : 0;
+  for (std::size_t pos = b.size() - 22 + 1; pos-- > fruehestens;) {
+    if (zahl(b, pos, 4) != 0x06054b50) continue;
+    verzeichnisOrt ort{zahl(b, pos + 10, 2), zahl(b, pos + 16, 4)};
+    const bool zip64 = ort.anzahl == voll16 || ort.beginn == voll32 || zahl(b, pos + 12, 4) == voll32;
+    if (zip64 && pos >= 20 && zahl(b, pos - 20, 4) == 0x07064b50) {
+      const std::uint64_t satz = zahl(b, pos - 20 + 8, 8);
+      if (b.size() < 56 || satz > b.size() - 56 || zahl(b, satz, 4) != 0x06064b50) return std::nullopt;
+      ort = {zahl(b, satz + 32, 8), zahl(b, satz + 48, 8)};
+    }
+    return ort;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<rohEintrag>> zentralverzeichnis(std::string_view b) {
+  const auto ort = findeVerzeichnis(b);
+  if (!ort || ort->beginn > b.size()) return std::nullopt;
+  std::vector<rohEintrag> eintraege;
+  std::size_t pos = ort->beginn;
+  for (std::uint64_t i = 0; i < ort->anzahl; ++i) {
+    if (b.size() - pos < 46 || zahl(b, pos, 4) != 0x02014b50) return std::nullopt;
+    const std::size_t n = zahl(b, pos + 28, 2), m = zahl(b, pos + 30, 2), k = zahl(b, pos + 32, 2);
+    if (b.size() - pos - 46 < n + m + k) return std::nullopt;
+    eintraege.push_back({static_cast<std::uint16_t>(zahl(b, pos + 4, 2)),
+                         static_cast<std::uint16_t>(zahl(b, pos + 8, 2)),
+                         static_cast<std::uint16_t>(zahl(b, pos + 12, 2)),
+                         static_cast<std::uint16_t>(zahl(b, pos + 14, 2)),
+                         static_cast<std::uint16_t>(zahl(b, pos + 36, 2)),
+                         static_cast<std::uint32_t>(zahl(b, pos + 38, 4)), b.substr(pos + 46, n),
+                         b.substr(pos + 46 + n + m, k)});
+    pos += 46 + n + m + k;
+  }
+  return eintraege;
 }
 
 std::vector<zusatzfeld> zusatzfelder(zip_t* za, zip_uint64_t i, zip_flags_t wo) {
@@ -39,34 +116,24 @@ std::vector<zusatzfeld> zusatzfelder(zip_t* za, zip_uint64_t i, zip_flags_t wo) 
   return felder;
 }
 
-// libzip does not report the name-encoding flag. Asked strictly, it
-// converts a name without the flag from CP437, so an unchanged name means
-// the flag is set (or the name is ASCII, where the flag changes nothing).
-bool istUtf8(zip_t* za, zip_uint64_t i, std::string_view roh) {
-  const char* streng = zip_get_name(za, i, ZIP_FL_ENC_STRICT);
-  return streng != nullptr && roh == streng;
-}
-
-Ergebnis<kopf> leseKopf(zip_t* za, zip_uint64_t i) {
+Ergebnis<kopf> leseKopf(zip_t* za, zip_uint64_t i, const rohEintrag& roh) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr)
-    return std::unexpected(Fehler{"stat entry " + std::to_string(i) + ": " + archivFehler(za)});
+    return fehler("stat entry " + std::to_string(i) + ": " + archivFehler(za));
+  // libzip and the directory must speak of the same entry.
+  if (roh.name != st.name) return fehler("Zip archive inconsistent");
   kopf k;
-  k.name = st.name;
-  k.utf8 = istUtf8(za, i, k.name);
-  zip_uint32_t laenge = 0;
-  if (const char* c = zip_file_get_comment(za, i, &laenge, ZIP_FL_ENC_RAW))
-    k.kommentar.assign(c, laenge);
-  if (st.valid & ZIP_STAT_MTIME) k.zeit = st.mtime;
+  k.name = roh.name;
+  k.kommentar = roh.kommentar;
+  k.erstelltMit = roh.erstelltMit;
+  k.schalter = roh.schalter;
+  k.dosZeit = roh.dosZeit;
+  k.dosDatum = roh.dosDatum;
+  k.interneAttribute = roh.interne;
+  k.attribute = roh.attribute;
   if (st.valid & ZIP_STAT_COMP_METHOD) k.methode = st.comp_method;
   if (st.valid & ZIP_STAT_SIZE) k.groesse = st.size;
-  zip_uint8_t system = 0;
-  zip_uint32_t attribute = 0;
-  if (zip_file_get_external_attributes(za, i, 0, &system, &attribute) == 0) {
-    k.system = system;
-    k.attribute = attribute;
-  }
   k.lokal = zusatzfelder(za, i, ZIP_FL_LOCAL);
   k.zentral = zusatzfelder(za, i, ZIP_FL_CENTRAL);
   return k;
@@ -82,10 +149,17 @@ bool stelleEin(z_stream& z, const kopf& k) {
                                   : deflateParams(&z, 6, Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
-// How libzip is to record a name or comment: as UTF-8 when the template
-// flagged it so and it is valid, else as the raw bytes it was.
-zip_flags_t kodierung(const kopf& k, std::string_view s) {
-  return k.utf8 && text::gueltig(s) == s ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
+// The extra fields of kopf for one header, without any Zip64 field, which
+// the writer makes itself.
+std::string felderOhneZip64(const std::vector<zusatzfeld>& felder) {
+  std::string aus;
+  for (const zusatzfeld& f : felder) {
+    if (f.id == zip64Feld) continue;
+    haengeAn(aus, f.id, 2);
+    haengeAn(aus, f.daten.size(), 2);
+    aus += f.daten;
+  }
+  return aus;
 }
 
 }  // namespace
@@ -95,20 +169,23 @@ zip_flags_t kodierung(const kopf& k, std::string_view s) {
 Ergebnis<Leser> Leser::oeffne(std::string inhalt) {
   Leser l;
   l.bytes_ = std::make_unique<std::string>(std::move(inhalt));
-  zip_error_t fehler;
-  zip_error_init(&fehler);
-  Aufraeumen fehlerFrei([&] { zip_error_fini(&fehler); });
+  zip_error_t fehlerwert;
+  zip_error_init(&fehlerwert);
+  Aufraeumen fehlerFrei([&] { zip_error_fini(&fehlerwert); });
   zip_source_t* quelle =
-      zip_source_buffer_create(l.bytes_->data(), l.bytes_->size(), 0, &fehler);
-  if (quelle == nullptr) return std::unexpected(Fehler{fehlerText(&fehler)});
-  l.archiv_ = zip_open_from_source(quelle, ZIP_RDONLY, &fehler);
+      zip_source_buffer_create(l.bytes_->data(), l.bytes_->size(), 0, &fehlerwert);
+  if (quelle == nullptr) return fehler(fehlerText(&fehlerwert));
+  l.archiv_ = zip_open_from_source(quelle, ZIP_RDONLY, &fehlerwert);
   if (l.archiv_ == nullptr) {
     zip_source_free(quelle);
-    return std::unexpected(Fehler{fehlerText(&fehler)});
+    return fehler(fehlerText(&fehlerwert));
   }
-  const zip_int64_t n = zip_get_num_entries(l.archiv_, 0);
-  for (zip_int64_t i = 0; i < n; ++i) {
-    auto k = leseKopf(l.archiv_, static_cast<zip_uint64_t>(i));
+  const auto roh = zentralverzeichnis(*l.bytes_);
+  const auto n = static_cast<std::size_t>(zip_get_num_entries(l.archiv_, 0));
+  if (!roh || roh->size() != n) return fehler("Zip archive inconsistent");
+  l.eintraege_.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto k = leseKopf(l.archiv_, i, (*roh)[i]);
     if (!k) return std::unexpected(k.error());
     l.eintraege_.push_back(std::move(*k));
   }
@@ -152,11 +229,11 @@ Ergebnis<std::string> Leser::lies(std::size_t i, std::uint64_t grenze) const {
 
 // --- Schreiber -----------------------------------------------------------
 //
-// The writer deflates contents itself, with one zlib stream reset for each
-// entry, and hands libzip the compressed bytes through a source that says
-// so; libzip then copies them as they are. Left to libzip, every entry
-// would set up and tear down a stream of its own, which costs more than
-// compressing a small XML part.
+// The writer is our own rather than libzip's: libzip 1.7 keeps a modification
+// time only as local time and writes it back converted, so a template's
+// MS-DOS fields would not survive exactly. The format written is the plain
+// one of APPNOTE 6.3: local header, compressed data, central directory, end
+// record, with Zip64 only where a count or an offset needs it.
 
 struct packer {
   z_stream strom{};
@@ -166,166 +243,181 @@ struct packer {
   }
 };
 
-struct gepackt {
-  std::string daten;         // raw Deflate data
-  zip_uint64_t groesse = 0;  // uncompressed
-  zip_uint32_t crc = 0;
-  zip_uint64_t pos = 0;      // read position
-  zip_error_t fehler{};
-};
+Senke anhaengen(std::string& ziel) {
+  return [&ziel](std::string_view bytes) -> Ergebnis<> {
+    ziel.append(bytes);
+    return {};
+  };
+}
 
-namespace {
+Schreiber::Schreiber(Senke senke) : senke_(std::move(senke)) {}
 
-zip_int64_t gepacktQuelle(void* ud, void* daten, zip_uint64_t laenge, zip_source_cmd_t befehl);
-
-}  // namespace
-
-Ergebnis<Schreiber> Schreiber::neu() {
-  Schreiber s;
-  zip_error_t fehler;
-  zip_error_init(&fehler);
-  Aufraeumen fehlerFrei([&] { zip_error_fini(&fehler); });
-  s.ziel_ = zip_source_buffer_create(nullptr, 0, 0, &fehler);
-  if (s.ziel_ == nullptr) return std::unexpected(Fehler{"create archive: " + fehlerText(&fehler)});
-  // One reference stays with us, so the bytes can be read after zip_close().
-  zip_source_keep(s.ziel_);
-  s.archiv_ = zip_open_from_source(s.ziel_, ZIP_TRUNCATE, &fehler);
-  if (s.archiv_ == nullptr) {
-    zip_source_free(s.ziel_);
-    return std::unexpected(Fehler{"create archive: " + fehlerText(&fehler)});
-  }
+Ergebnis<Schreiber> Schreiber::neu(Senke senke) {
+  Schreiber s(std::move(senke));
   s.packer_ = std::make_unique<packer>();
   // Raw Deflate (negative window bits): the ZIP headers frame it.
   if (deflateInit2(&s.packer_->strom, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return std::unexpected(Fehler{"create archive: zlib: out of memory"});
+    return fehler("create archive: zlib: out of memory");
   s.packer_->bereit = true;
   return s;
 }
 
 Schreiber::Schreiber(Schreiber&& andere) noexcept
-    : ziel_(std::exchange(andere.ziel_, nullptr)),
-      archiv_(std::exchange(andere.archiv_, nullptr)),
-      packer_(std::move(andere.packer_)),
-      inhalte_(std::move(andere.inhalte_)) {}
+    : senke_(std::move(andere.senke_)),
+      puffer_(std::move(andere.puffer_)),
+      geschrieben_(andere.geschrieben_),
+      verzeichnis_(std::move(andere.verzeichnis_)),
+      anzahl_(andere.anzahl_),
+      namen_(std::move(andere.namen_)),
+      packer_(std::move(andere.packer_)) {}
 
-Schreiber::~Schreiber() {
-  if (archiv_ != nullptr) zip_discard(archiv_);
-  if (ziel_ != nullptr) zip_source_free(ziel_);
-}
+Schreiber::~Schreiber() = default;
 
 Ergebnis<> Schreiber::fuegeHinzu(const kopf& k, std::string_view inhalt) {
   z_stream& z = packer_->strom;
   if (deflateReset(&z) != Z_OK || !stelleEin(z, k))
     return std::unexpected(eintragFehler("add", k.name, "zlib: cannot reset the stream"));
-  auto g = std::make_unique<gepackt>();
-  g->groesse = inhalt.size();
-  g->crc = static_cast<zip_uint32_t>(
+  const auto crc = static_cast<std::uint32_t>(
       crc32_z(0, reinterpret_cast<const Bytef*>(inhalt.data()), inhalt.size()));
-  g->daten.resize(deflateBound(&z, static_cast<uLong>(inhalt.size())));
+  std::string gepackt(deflateBound(&z, static_cast<uLong>(inhalt.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(inhalt.data()));
   z.avail_in = static_cast<uInt>(inhalt.size());  // entries are far below 4 GiB
-  z.next_out = reinterpret_cast<Bytef*>(g->daten.data());
-  z.avail_out = static_cast<uInt>(g->daten.size());
+  z.next_out = reinterpret_cast<Bytef*>(gepackt.data());
+  z.avail_out = static_cast<uInt>(gepackt.size());
   if (::deflate(&z, Z_FINISH) != Z_STREAM_END)
     return std::unexpected(eintragFehler("add", k.name, "zlib: compression failed"));
-  g->daten.resize(z.total_out);
-  zip_error_init(&g->fehler);
-
-  zip_source_t* quelle = zip_source_function(archiv_, gepacktQuelle, g.get());
-  if (quelle == nullptr) return std::unexpected(eintragFehler("add", k.name, archivFehler(archiv_)));
-  inhalte_.push_back(std::move(g));
-  return eintragen(k, quelle);
+  gepackt.resize(z.total_out);
+  return eintragen(k, gepackt, crc, inhalt.size());
 }
 
-Ergebnis<> Schreiber::eintragen(const kopf& k, zip_source_t* quelle) {
-  const zip_int64_t i = zip_file_add(archiv_, k.name.c_str(), quelle, kodierung(k, k.name));
-  if (i < 0) {
-    zip_source_free(quelle);
-    return std::unexpected(eintragFehler("add", k.name, archivFehler(archiv_)));
+Ergebnis<> Schreiber::eintragen(const kopf& k, std::string_view gepackt, std::uint32_t crc,
+                                std::uint64_t groesse) {
+  if (!namen_.insert(k.name).second)
+    return std::unexpected(eintragFehler("add", k.name, "File already exists"));
+  const std::uint64_t ort = geschrieben_ + puffer_.size();
+  const bool grosseGroessen = groesse >= voll32 || gepackt.size() >= voll32;
+  const bool zip64 = grosseGroessen || ort >= voll32;
+  const std::uint16_t benoetigt = zip64 ? 45 : 20;
+  const std::uint16_t schalter = k.schalter & ~speicherSchalter;
+
+  // Zip64 fields hold exactly the values whose header fields say 0xFFFFFFFF.
+  std::string lokal64, zentral64;
+  if (grosseGroessen) {
+    haengeAn(lokal64, zip64Feld, 2);
+    haengeAn(lokal64, 16, 2);
+    haengeAn(lokal64, groesse, 8);
+    haengeAn(lokal64, gepackt.size(), 8);
   }
-  const auto index = static_cast<zip_uint64_t>(i);
-  bool gut = zip_set_file_compression(archiv_, index, ZIP_CM_DEFLATE, 6) == 0 &&
-             zip_file_set_mtime(archiv_, index, static_cast<time_t>(k.zeit), 0) == 0 &&
-             zip_file_set_external_attributes(archiv_, index, 0, k.system, k.attribute) == 0;
-  if (gut && !k.kommentar.empty())
-    gut = zip_file_set_comment(archiv_, index, k.kommentar.data(),
-                               static_cast<zip_uint16_t>(k.kommentar.size()),
-                               kodierung(k, k.kommentar)) == 0;
-  for (const auto& [felder, wo] : {std::pair{&k.lokal, ZIP_FL_LOCAL}, {&k.zentral, ZIP_FL_CENTRAL}})
-    for (const zusatzfeld& z : *felder)
-      gut = gut && zip_file_extra_field_set(
-                       archiv_, index, z.id, ZIP_EXTRA_FIELD_NEW,
-                       reinterpret_cast<const zip_uint8_t*>(z.daten.data()),
-                       static_cast<zip_uint16_t>(z.daten.size()), wo) == 0;
-  if (!gut) return std::unexpected(eintragFehler("add", k.name, archivFehler(archiv_)));
-  return {};
-}
-
-Ergebnis<std::string> Schreiber::beende() {
-  // libzip writes no archive without entries (it deletes the file instead);
-  // the empty archive is its end record alone.
-  if (zip_get_num_entries(archiv_, 0) == 0) {
-    zip_discard(std::exchange(archiv_, nullptr));
-    return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  if (zip64) {
+    std::string werte;
+    if (grosseGroessen) werte = lokal64.substr(4);
+    if (ort >= voll32) haengeAn(werte, ort, 8);
+    haengeAn(zentral64, zip64Feld, 2);
+    haengeAn(zentral64, werte.size(), 2);
+    zentral64 += werte;
   }
-  if (zip_close(archiv_) != 0)
-    return std::unexpected(Fehler{"write archive: " + archivFehler(archiv_)});
-  archiv_ = nullptr;
-  // What zip_close() wrote is now the content of the buffer source.
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_source_stat(ziel_, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 ||
-      zip_source_open(ziel_) != 0)
-    return std::unexpected(Fehler{"write archive: " + fehlerText(zip_source_error(ziel_))});
-  Aufraeumen schliessen([&] { zip_source_close(ziel_); });
-  std::string bytes(st.size, '\0');
-  if (zip_source_read(ziel_, bytes.data(), st.size) != static_cast<zip_int64_t>(st.size))
-    return std::unexpected(Fehler{"write archive: " + fehlerText(zip_source_error(ziel_))});
-  inhalte_.clear();
-  return bytes;
+  const std::string lokal = lokal64 + felderOhneZip64(k.lokal);
+  const std::string zentral = zentral64 + felderOhneZip64(k.zentral);
+  if (k.name.size() > voll16 || k.kommentar.size() > voll16 || lokal.size() > voll16 ||
+      zentral.size() > voll16)
+    return std::unexpected(eintragFehler("add", k.name, "header fields too long"));
+  const std::uint64_t gepackt32 = grosseGroessen ? voll32 : gepackt.size();
+  const std::uint64_t groesse32 = grosseGroessen ? voll32 : groesse;
+
+  std::string vorn;
+  haengeAn(vorn, 0x04034b50, 4);
+  haengeAn(vorn, benoetigt, 2);
+  haengeAn(vorn, schalter, 2);
+  haengeAn(vorn, deflate, 2);
+  haengeAn(vorn, k.dosZeit, 2);
+  haengeAn(vorn, k.dosDatum, 2);
+  haengeAn(vorn, crc, 4);
+  haengeAn(vorn, gepackt32, 4);
+  haengeAn(vorn, groesse32, 4);
+  haengeAn(vorn, k.name.size(), 2);
+  haengeAn(vorn, lokal.size(), 2);
+  vorn += k.name;
+  vorn += lokal;
+
+  std::string& v = verzeichnis_;
+  haengeAn(v, 0x02014b50, 4);
+  haengeAn(v, k.erstelltMit, 2);
+  haengeAn(v, benoetigt, 2);
+  haengeAn(v, schalter, 2);
+  haengeAn(v, deflate, 2);
+  haengeAn(v, k.dosZeit, 2);
+  haengeAn(v, k.dosDatum, 2);
+  haengeAn(v, crc, 4);
+  haengeAn(v, gepackt32, 4);
+  haengeAn(v, groesse32, 4);
+  haengeAn(v, k.name.size(), 2);
+  haengeAn(v, zentral.size(), 2);
+  haengeAn(v, k.kommentar.size(), 2);
+  haengeAn(v, 0, 2);  // disk
+  haengeAn(v, k.interneAttribute, 2);
+  haengeAn(v, k.attribute, 4);
+  haengeAn(v, std::min<std::uint64_t>(ort, voll32), 4);
+  v += k.name;
+  v += zentral;
+  v += k.kommentar;
+  ++anzahl_;
+
+  if (auto e = gib(vorn); !e) return e;
+  return gib(gepackt);
 }
 
-namespace {
-
-// A libzip source over compressed bytes: its stat names the method, the
-// checksum and both sizes, so libzip writes the bytes without touching them.
-zip_int64_t gepacktQuelle(void* ud, void* daten, zip_uint64_t laenge, zip_source_cmd_t befehl) {
-  auto& g = *static_cast<gepackt*>(ud);
-  switch (befehl) {
-    case ZIP_SOURCE_OPEN:
-      g.pos = 0;
-      return 0;
-    case ZIP_SOURCE_READ: {
-      const zip_uint64_t n = std::min<zip_uint64_t>(laenge, g.daten.size() - g.pos);
-      std::memcpy(daten, g.daten.data() + g.pos, n);
-      g.pos += n;
-      return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:  // the writer owns g
-      return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, daten, laenge, &g.fehler);
-      if (st == nullptr) return -1;
-      zip_stat_init(st);
-      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-      st->size = g.groesse;
-      st->comp_size = g.daten.size();
-      st->comp_method = ZIP_CM_DEFLATE;
-      st->crc = g.crc;
-      return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&g.fehler, daten, laenge);
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-      zip_error_set(&g.fehler, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+Ergebnis<> Schreiber::beende() {
+  const std::uint64_t beginn = geschrieben_ + puffer_.size();
+  if (auto e = gib(verzeichnis_); !e) return e;
+  const std::uint64_t laenge = verzeichnis_.size();
+  std::string ende;
+  if (anzahl_ >= voll16 || beginn >= voll32 || laenge >= voll32) {
+    const std::uint64_t satz = beginn + laenge;
+    haengeAn(ende, 0x06064b50, 4);
+    haengeAn(ende, 44, 8);  // size of the rest of this record
+    haengeAn(ende, 45, 2);  // version made by
+    haengeAn(ende, 45, 2);  // version needed
+    haengeAn(ende, 0, 8);   // this disk, the directory's disk
+    haengeAn(ende, anzahl_, 8);
+    haengeAn(ende, anzahl_, 8);
+    haengeAn(ende, laenge, 8);
+    haengeAn(ende, beginn, 8);
+    haengeAn(ende, 0x07064b50, 4);
+    haengeAn(ende, 0, 4);   // the disk of the Zip64 end record
+    haengeAn(ende, satz, 8);
+    haengeAn(ende, 1, 4);   // number of disks
   }
+  haengeAn(ende, 0x06054b50, 4);
+  haengeAn(ende, 0, 4);  // this disk, the directory's disk
+  haengeAn(ende, std::min<std::uint64_t>(anzahl_, voll16), 2);
+  haengeAn(ende, std::min<std::uint64_t>(anzahl_, voll16), 2);
+  haengeAn(ende, std::min<std::uint64_t>(laenge, voll32), 4);
+  haengeAn(ende, std::min<std::uint64_t>(beginn, voll32), 4);
+  haengeAn(ende, 0, 2);  // no comment
+  if (auto e = gib(ende); !e) return e;
+  verzeichnis_.clear();
+  return leere();
 }
 
-}  // namespace
+// Small pieces (headers) are collected and handed on in blocks of 64 KiB;
+// a large piece goes to the Senke at once, without a copy.
+Ergebnis<> Schreiber::gib(std::string_view bytes) {
+  constexpr std::size_t block = 1 << 16;
+  if (bytes.size() >= block) {
+    if (auto e = leere(); !e) return e;
+    geschrieben_ += bytes.size();
+    return senke_(bytes);
+  }
+  puffer_.append(bytes);
+  return puffer_.size() >= block ? leere() : Ergebnis<>{};
+}
+
+Ergebnis<> Schreiber::leere() {
+  if (puffer_.empty()) return {};
+  geschrieben_ += puffer_.size();
+  const Ergebnis<> e = senke_(puffer_);
+  puffer_.clear();
+  return e;
+}
 
 }  // namespace archiv

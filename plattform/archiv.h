@@ -1,29 +1,35 @@
-// ZIP archives in memory, on libzip: read an archive's entries with their
-// headers, and build a new archive entry by entry.
+// ZIP archives: read an archive's entries with their headers, and write a new
+// archive entry by entry.
 //
-// Both sides work on bytes held in memory; reading and writing files is the
-// caller's business (dateien.h), so paths never pass through libzip.
+// The reader works on the archive's bytes held in memory (libzip underneath);
+// the writer hands its bytes, in order, to a Senke (a file, or a string in
+// tests). Paths never pass through here: reading and writing files is the
+// caller's business (dateien.h).
 // Errors carry libzip's own text, for an entry in the form
 // "<was> <eintrag>: <grund>", for example
 // "read word/document.xml: CRC error".
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "fehler.h"
 
 struct zip;
-struct zip_source;
 
 namespace archiv {
 
 // Compression methods of a kopf.
 inline constexpr std::uint16_t gespeichert = 0;
 inline constexpr std::uint16_t deflate = 8;
+
+// The general-purpose flag that marks name and comment as UTF-8.
+inline constexpr std::uint16_t utf8Schalter = 0x0800;
 
 // Largest entry lies() reads unless told otherwise: 1 GiB.
 inline constexpr std::uint64_t groessterEintrag = std::uint64_t{1} << 30;
@@ -33,20 +39,25 @@ struct zusatzfeld {
   std::string daten;
 };
 
-// The header of one entry as the archive holds it. Extra fields that libzip
-// manages itself (Zip64, Info-ZIP Unicode name and comment, AES) are not
-// listed; the writer makes them anew where the content needs them.
+// The header of one entry as the archive holds it, fields raw as stored.
+// Extra fields that describe the stored form (Zip64, Info-ZIP Unicode name
+// and comment, AES) are not listed; the writer makes Zip64 anew where the
+// new archive needs it.
 struct kopf {
   std::string name;                  // bytes as stored
   std::string kommentar;             // bytes as stored
-  bool utf8 = false;                 // name and comment are flagged UTF-8 (or ASCII)
-  std::int64_t zeit = 0;             // modification time, seconds since 1970
-  std::uint8_t system = 0;           // host system of the external attributes
+  std::uint16_t erstelltMit = 0;     // "version made by": host system (high byte), ZIP version
+  std::uint16_t schalter = 0;        // general-purpose flags (utf8Schalter, ...)
+  std::uint16_t dosZeit = 0;         // modification time and date in MS-DOS form,
+  std::uint16_t dosDatum = 0;        //   exactly as stored (no time zone applies)
+  std::uint16_t interneAttribute = 0;
   std::uint32_t attribute = 0;       // external attributes
   std::vector<zusatzfeld> lokal;     // extra fields of the local header
   std::vector<zusatzfeld> zentral;   // extra fields of the central directory
   std::uint16_t methode = 0;         // compression method (gespeichert, deflate, ...)
   std::uint64_t groesse = 0;         // declared uncompressed size, not trusted
+
+  [[nodiscard]] bool utf8() const { return (schalter & utf8Schalter) != 0; }
 };
 
 // An archive opened for reading; closed (discarded, never written) by the
@@ -78,37 +89,55 @@ class Leser {
   std::vector<kopf> eintraege_;
 };
 
-struct packer;   // the writer's Deflate stream
-struct gepackt;  // one compressed entry
+// Takes the bytes of a new archive in order; an error ends the archive and
+// reaches the writer's caller unchanged.
+using Senke = std::function<Ergebnis<>(std::string_view)>;
 
-// A new archive built in memory. Every entry is Deflate-compressed (level 6;
-// where kopf says the entry was stored, mostly pictures that are compressed
-// already, Huffman coding only) and takes
-// name, comment, modification time, external attributes and extra fields
-// from its kopf; checksum, sizes, version and flag fields are libzip's. The
-// archive carries no comment.
+// A Senke that appends to ziel, which must outlive it.
+[[nodiscard]] Senke anhaengen(std::string& ziel);
+
+struct packer;  // the writer's Deflate stream
+
+// A new archive, written entry by entry into a Senke. Every entry is
+// Deflate-compressed (level 6; where kopf says the entry was stored, mostly
+// pictures that are compressed already, Huffman coding only) and keeps its
+// kopf: name, comment, version made by, the flags that do not describe the
+// stored form (UTF-8 names among them), MS-DOS time and date, attributes and
+// extra fields, all as they are. Checksum, sizes, the version needed and the
+// flags for the new content are the writer's; Zip64 records are added where
+// offsets or the number of entries need them. No data descriptors, no
+// encryption, no archive comment.
 class Schreiber {
  public:
-  [[nodiscard]] static Ergebnis<Schreiber> neu();
+  [[nodiscard]] static Ergebnis<Schreiber> neu(Senke senke);
   Schreiber(Schreiber&&) noexcept;
   Schreiber& operator=(Schreiber&&) = delete;
   ~Schreiber();
 
-  // Adds an entry with this content, compressed at once. Error:
-  // "add <name>: <grund>".
+  // Compresses inhalt and adds it as an entry. Errors: the Senke's, or
+  // "add <name>: <grund>", "add <name>: File already exists" for a name
+  // that is there already (as in the template with duplicate names libzip
+  // reads).
   [[nodiscard]] Ergebnis<> fuegeHinzu(const kopf& k, std::string_view inhalt);
 
-  // Finishes the archive (central directory) and returns its bytes. The
-  // writer is spent afterwards. Error: "write archive: <grund>".
-  [[nodiscard]] Ergebnis<std::string> beende();
+  // Writes the central directory and the end records. The writer is spent
+  // afterwards. Errors: the Senke's.
+  [[nodiscard]] Ergebnis<> beende();
 
  private:
-  Schreiber() = default;
-  [[nodiscard]] Ergebnis<> eintragen(const kopf& k, struct ::zip_source* quelle);
-  struct ::zip_source* ziel_ = nullptr;   // the buffer the archive is written to
-  struct ::zip* archiv_ = nullptr;
-  std::unique_ptr<packer> packer_;        // one Deflate stream for all entries
-  std::vector<std::unique_ptr<gepackt>> inhalte_;  // compressed, alive until beende()
+  explicit Schreiber(Senke senke);
+  [[nodiscard]] Ergebnis<> eintragen(const kopf& k, std::string_view gepackt, std::uint32_t crc,
+                                     std::uint64_t groesse);
+  [[nodiscard]] Ergebnis<> gib(std::string_view bytes);
+  [[nodiscard]] Ergebnis<> leere();
+
+  Senke senke_;
+  std::string puffer_;             // small pieces collected for the Senke
+  std::uint64_t geschrieben_ = 0;  // bytes of the archive so far
+  std::string verzeichnis_;        // the central directory, written by beende()
+  std::uint64_t anzahl_ = 0;
+  std::unordered_set<std::string> namen_;
+  std::unique_ptr<packer> packer_; // one Deflate stream for all entries
 };
 
 }  // namespace archiv

@@ -378,9 +378,20 @@ bool istTextTeil(std::string_view name) {
 
 namespace {
 
-// The letter's package, built in memory from the open template.
-Ergebnis<std::string> packe(const archiv::Leser& vorlage, const felder& f) {
-  auto brief = archiv::Schreiber::neu();
+// The template as an archive.
+Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
+  // The template is read through dateien, so its path is taken as UTF-8 on
+  // every system; libzip only ever sees bytes.
+  Ergebnis<std::string> bytes = dateien::liesGanz(vorlage);
+  if (!bytes) return std::unexpected(bytes.error());
+  Ergebnis<archiv::Leser> paket = archiv::Leser::oeffne(std::move(*bytes));
+  if (!paket) return paket;
+  return paket;
+}
+
+// Writes the letter's package into datei, entry by entry.
+Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& datei) {
+  auto brief = archiv::Schreiber::neu([&datei](std::string_view bytes) { return datei.schreibe(bytes); });
   if (!brief) return std::unexpected(brief.error());
   const auto& eintraege = vorlage.eintraege();
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
@@ -389,12 +400,9 @@ Ergebnis<std::string> packe(const archiv::Leser& vorlage, const felder& f) {
     // goes into the letter.
     auto inhalt = vorlage.lies(i);
     if (!inhalt) return std::unexpected(inhalt.error());
-    // Every entry is compressed anew. Copying libzip's compressed bytes
-    // instead (zip_source_zip) costs time with the square of the number of
-    // entries, as libzip keeps each copy registered on the template.
     const Ergebnis<> hinzu = istTextTeil(k.name) ? brief->fuegeHinzu(k, fuelleXML(*inhalt, f))
                                                  : brief->fuegeHinzu(k, *inhalt);
-    if (!hinzu) return std::unexpected(hinzu.error());
+    if (!hinzu) return hinzu;
   }
   return brief->beende();
 }
@@ -402,11 +410,7 @@ Ergebnis<std::string> packe(const archiv::Leser& vorlage, const felder& f) {
 }  // namespace
 
 Ergebnis<> schreibeBrief(std::string_view vorlage, std::string_view ziel, const felder& f) {
-  // The template is read through dateien, so its path is taken as UTF-8 on
-  // every system; libzip only ever sees bytes.
-  Ergebnis<std::string> bytes = dateien::liesGanz(vorlage);
-  Ergebnis<archiv::Leser> paket =
-      bytes ? archiv::Leser::oeffne(std::move(*bytes)) : std::unexpected(bytes.error());
+  const Ergebnis<archiv::Leser> paket = oeffneVorlage(vorlage);
   if (!paket)
     return fehler("die Vorlage " + text::zitiert(vorlage) +
                   " lässt sich nicht öffnen: " + paket.error().text);
@@ -414,15 +418,12 @@ Ergebnis<> schreibeBrief(std::string_view vorlage, std::string_view ziel, const 
   const std::string tmp = std::string(ziel) + ".tmp";
   Ergebnis<dateien::Datei> datei = dateien::Datei::erzeuge(tmp);
   if (!datei) return std::unexpected(datei.error());
-  // Declared after the template, so the template is closed last.
+  // Every way out before the rename closes the file, then deletes it.
   Aufraeumen aufraeumen([&] {
     (void)datei->schliesse();
     (void)dateien::loesche(tmp);
   });
-
-  const Ergebnis<std::string> brief = packe(*paket, f);
-  if (!brief) return std::unexpected(brief.error());
-  if (Ergebnis<> geschrieben = datei->schreibe(*brief); !geschrieben) return geschrieben;
+  if (Ergebnis<> gepackt = packe(*paket, f, *datei); !gepackt) return gepackt;
   if (Ergebnis<> zu = datei->schliesse(); !zu) return zu;
   aufraeumen.abbrechen();
   return dateien::benenneUm(tmp, ziel);

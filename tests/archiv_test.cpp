@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,57 +22,99 @@ archiv::Leser oeffne(std::string bytes) {
 }
 
 // Every header field the writer takes over, for an archive that Python's
-// zipfile wrote, copied once with new contents and once as compressed bytes.
-TEST(Archiv, KopfdatenUeberlebenBeideWegeDesKopierens) {
+// zipfile wrote, copied with new contents. The MS-DOS time and date fields
+// come through bit for bit, also a date of 0 and a time that the local time
+// zone skips (02:30 on the day clocks go from 02:00 to 03:00).
+TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
+  const std::string tz = std::getenv("TZ") ? std::getenv("TZ") : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
   const archiv::Leser quelle = oeffne(dateien::liesGanz(vorlage("kopfdaten.docx")).value());
   const auto& eintraege = quelle.eintraege();
-  ASSERT_EQ(eintraege.size(), 14u);
+  ASSERT_EQ(eintraege.size(), 16u);
   EXPECT_EQ(eintraege[0].name, "[Content_Types].xml");
   EXPECT_EQ(eintraege[11].name, "word/media/bild.bin");
-  EXPECT_EQ(eintraege[11].methode, 0);
+  EXPECT_EQ(eintraege[11].methode, archiv::gespeichert);
   EXPECT_EQ(eintraege[12].name, "word/media/Grüße.txt");
-  EXPECT_TRUE(eintraege[12].utf8);
+  EXPECT_TRUE(eintraege[12].utf8());
   EXPECT_EQ(eintraege[12].kommentar, "Ümlaut");
+  EXPECT_EQ(eintraege[14].name, "docProps/null.xml");
+  EXPECT_EQ(eintraege[14].dosDatum, 0);
+  EXPECT_EQ(eintraege[14].dosZeit, 0);
+  EXPECT_EQ(eintraege[15].dosDatum, (46 << 9) | (3 << 5) | 29);  // 29.03.2026
+  EXPECT_EQ(eintraege[15].dosZeit, (2 << 11) | (30 << 5));       // 02:30:00
 
-  {
-    auto s = archiv::Schreiber::neu();
-    ASSERT_TRUE(s);
-    for (std::size_t i = 0; i < eintraege.size(); ++i) {
-      const auto hinzu = s->fuegeHinzu(eintraege[i], quelle.lies(i).value());
-      ASSERT_TRUE(hinzu) << hinzu.error().text;
-    }
-    const auto bytes = s->beende();
-    ASSERT_TRUE(bytes) << bytes.error().text;
-    const archiv::Leser neu = oeffne(*bytes);
-    ASSERT_EQ(neu.eintraege().size(), eintraege.size());
-    for (std::size_t i = 0; i < eintraege.size(); ++i) {
-      const archiv::kopf& a = eintraege[i];
-      const archiv::kopf& b = neu.eintraege()[i];
-      SCOPED_TRACE(a.name);
-      EXPECT_EQ(b.name, a.name);
-      EXPECT_EQ(b.kommentar, a.kommentar);
-      EXPECT_EQ(b.utf8, a.utf8);
-      EXPECT_EQ(b.zeit, a.zeit);
-      EXPECT_EQ(b.system, a.system);
-      EXPECT_EQ(b.attribute, a.attribute);
-      ASSERT_EQ(b.zentral.size(), a.zentral.size());
-      for (std::size_t j = 0; j < a.zentral.size(); ++j) {
-        EXPECT_EQ(b.zentral[j].id, a.zentral[j].id);
-        EXPECT_EQ(b.zentral[j].daten, a.zentral[j].daten);
-      }
-      ASSERT_EQ(b.lokal.size(), a.lokal.size());
-      EXPECT_EQ(b.methode, 8);
-      EXPECT_EQ(neu.lies(i).value(), quelle.lies(i).value());
-    }
+  std::string bytes;
+  auto s = archiv::Schreiber::neu(archiv::anhaengen(bytes));
+  ASSERT_TRUE(s);
+  for (std::size_t i = 0; i < eintraege.size(); ++i) {
+    const auto hinzu = s->fuegeHinzu(eintraege[i], quelle.lies(i).value());
+    ASSERT_TRUE(hinzu) << hinzu.error().text;
   }
+  ASSERT_TRUE(s->beende());
+  setenv("TZ", tz.c_str(), 1);
+  tzset();
+  const archiv::Leser neu = oeffne(bytes);
+  ASSERT_EQ(neu.eintraege().size(), eintraege.size());
+  for (std::size_t i = 0; i < eintraege.size(); ++i) {
+    const archiv::kopf& a = eintraege[i];
+    const archiv::kopf& b = neu.eintraege()[i];
+    SCOPED_TRACE(a.name);
+    EXPECT_EQ(b.name, a.name);
+    EXPECT_EQ(b.kommentar, a.kommentar);
+    EXPECT_EQ(b.schalter, a.schalter);
+    EXPECT_EQ(b.dosZeit, a.dosZeit);
+    EXPECT_EQ(b.dosDatum, a.dosDatum);
+    EXPECT_EQ(b.erstelltMit, a.erstelltMit);
+    EXPECT_EQ(b.attribute, a.attribute);
+    ASSERT_EQ(b.zentral.size(), a.zentral.size());
+    for (std::size_t j = 0; j < a.zentral.size(); ++j) {
+      EXPECT_EQ(b.zentral[j].id, a.zentral[j].id);
+      EXPECT_EQ(b.zentral[j].daten, a.zentral[j].daten);
+    }
+    ASSERT_EQ(b.lokal.size(), a.lokal.size());
+    EXPECT_EQ(b.methode, archiv::deflate);
+    EXPECT_EQ(neu.lies(i).value(), quelle.lies(i).value());
+  }
+  // Python's zipfile reads what the writer wrote, checksums included.
+  const std::string pfad = ::testing::TempDir() + "kopfdaten_kopie.zip";
+  {
+    auto datei = dateien::Datei::erzeuge(pfad).value();
+    ASSERT_TRUE(datei.schreibe(bytes) && datei.schliesse());
+  }
+  if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)' '" +
+                           pfad + "'").c_str()),
+              0);
+  }
+  (void)dateien::loesche(pfad);
+}
+
+// More than 65535 entries take the Zip64 end records; libzip finds every
+// entry again.
+TEST(Archiv, VieleEintraegeMitZip64) {
+  std::string bytes;
+  auto s = archiv::Schreiber::neu(archiv::anhaengen(bytes));
+  ASSERT_TRUE(s);
+  archiv::kopf k;
+  for (int i = 0; i < 70000; ++i) {
+    k.name = "e" + std::to_string(i);
+    ASSERT_TRUE(s->fuegeHinzu(k, k.name));
+  }
+  ASSERT_TRUE(s->beende());
+  const archiv::Leser neu = oeffne(bytes);
+  ASSERT_EQ(neu.eintraege().size(), 70000u);
+  EXPECT_EQ(neu.eintraege()[69999].name, "e69999");
+  EXPECT_EQ(neu.lies(69999).value(), "e69999");
 }
 
 TEST(Archiv, LeeresArchiv) {
-  auto s = archiv::Schreiber::neu();
+  std::string bytes;
+  auto s = archiv::Schreiber::neu(archiv::anhaengen(bytes));
   ASSERT_TRUE(s);
-  const auto bytes = s->beende();
-  ASSERT_TRUE(bytes) << bytes.error().text;
-  EXPECT_TRUE(oeffne(*bytes).eintraege().empty());
+  ASSERT_TRUE(s->beende());
+  EXPECT_EQ(bytes.size(), 22u);
+  EXPECT_TRUE(oeffne(bytes).eintraege().empty());
 }
 
 TEST(Archiv, LesenVertrautDerAngegebenenGroesseNicht) {
@@ -94,9 +137,19 @@ TEST(Archiv, MehrAlsAngegebenIstEineZipBombe) {
 }
 
 TEST(Archiv, Fehlertexte) {
-  const auto keinZip = archiv::Leser::oeffne("kein Archiv");
-  ASSERT_FALSE(keinZip);
-  EXPECT_EQ(keinZip.error().text, "Not a zip archive");
+  struct Fall {
+    std::string bytes;
+    std::string meldung;
+  };
+  const std::vector<Fall> faelle = {
+      {"kein Archiv, aber lang genug", "Not a zip archive"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.bytes.size());
+    const auto l = archiv::Leser::oeffne(f.bytes);
+    ASSERT_FALSE(l);
+    EXPECT_EQ(l.error().text, f.meldung);
+  }
 
   const archiv::Leser kaputt = oeffne(dateien::liesGanz(vorlage("kaputt.docx")).value());
   EXPECT_TRUE(kaputt.lies(0));
@@ -104,14 +157,25 @@ TEST(Archiv, Fehlertexte) {
   ASSERT_FALSE(crc);
   EXPECT_EQ(crc.error().text, "read word/media/bild.bin: CRC error");
 
-  auto s = archiv::Schreiber::neu();
+  std::string bytes;
+  auto doppelt = archiv::Schreiber::neu(archiv::anhaengen(bytes));
+  ASSERT_TRUE(doppelt);
+  archiv::kopf a;
+  a.name = "a.xml";
+  ASSERT_TRUE(doppelt->fuegeHinzu(a, "eins"));
+  const auto zweimal = doppelt->fuegeHinzu(a, "zwei");
+  ASSERT_FALSE(zweimal);
+  EXPECT_EQ(zweimal.error().text, "add a.xml: File already exists");
+
+  // The Senke's error reaches the caller unchanged.
+  auto s = archiv::Schreiber::neu([](std::string_view) { return Ergebnis<>(fehler("voll")); });
   ASSERT_TRUE(s);
   archiv::kopf k;
   k.name = "a.xml";
-  ASSERT_TRUE(s->fuegeHinzu(k, "eins"));
-  const auto doppelt = s->fuegeHinzu(k, "zwei");
-  ASSERT_FALSE(doppelt);
-  EXPECT_EQ(doppelt.error().text, "add a.xml: File already exists");
+  ASSERT_TRUE(s->fuegeHinzu(k, "klein, noch im Puffer"));
+  const auto voll = s->beende();
+  ASSERT_FALSE(voll);
+  EXPECT_EQ(voll.error().text, "voll");
 }
 
 }  // namespace

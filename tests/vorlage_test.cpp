@@ -437,9 +437,10 @@ std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad, c
     SCOPED_TRACE(kv.name);
     EXPECT_EQ(kb.name, kv.name);
     EXPECT_EQ(kb.kommentar, kv.kommentar);
-    EXPECT_EQ(kb.utf8, kv.utf8);
-    EXPECT_EQ(kb.zeit, kv.zeit);
-    EXPECT_EQ(kb.system, kv.system);
+    EXPECT_EQ(kb.utf8(), kv.utf8());
+    EXPECT_EQ(kb.dosZeit, kv.dosZeit);
+    EXPECT_EQ(kb.dosDatum, kv.dosDatum);
+    EXPECT_EQ(kb.erstelltMit, kv.erstelltMit);
     EXPECT_EQ(kb.attribute, kv.attribute);
     EXPECT_EQ(kb.zentral.size(), kv.zentral.size());
     EXPECT_EQ(kb.methode, archiv::deflate);

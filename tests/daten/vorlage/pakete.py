@@ -4,7 +4,8 @@ writer independent of ours. Run: python3 tests/daten/vorlage/pakete.py
 
 kopfdaten.docx   entry comments, extra fields, attributes and times, a
                  stored picture, a UTF-8 name, an archive comment, headers and
-                 footers 1 to 3, and look-alike names that are not filled.
+                 footers 1 to 3, look-alike names that are not filled, an
+                 MS-DOS date of 0 and a time in a daylight-saving gap.
 kaputt.docx      a stored entry whose bytes no longer match its checksum.
 alt.docx         an old binary Word document under the new suffix.
 """
@@ -58,6 +59,10 @@ def kopfdaten():
                    "Grüße")
         z.writestr(eintrag("leer/", (2023, 6, 1, 12, 0, 0), zipfile.ZIP_STORED,
                            attribute=(0o40755 << 16) | 0x10), b"")
+        # Date fields of 0 (no valid date), as some tools write them, and
+        # 02:30 on the day clocks in Central Europe skip from 02:00 to 03:00.
+        z.writestr(eintrag("docProps/null.xml", (1980, 0, 0, 0, 0, 0)), "<null/>")
+        z.writestr(eintrag("docProps/sommerzeit.xml", (2026, 3, 29, 2, 30, 0)), "<luecke/>")
 
 
 def kaputt():
