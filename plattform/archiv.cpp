@@ -167,6 +167,9 @@ std::string felderOhneZip64(const std::vector<zusatzfeld>& felder) {
 // --- Leser ---------------------------------------------------------------
 
 Ergebnis<Leser> Leser::oeffne(std::string inhalt) {
+  // libzip takes an empty file for an empty archive; a ZIP has at least its
+  // 22-byte end record.
+  if (inhalt.size() < 22) return fehler("zip: not a valid zip file");
   Leser l;
   l.bytes_ = std::make_unique<std::string>(std::move(inhalt));
   zip_error_t fehlerwert;

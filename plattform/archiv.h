@@ -64,7 +64,9 @@ struct kopf {
 // destructor.
 class Leser {
  public:
-  // Opens the archive whose bytes are inhalt. Error: libzip's text, for
+  // Opens the archive whose bytes are inhalt. Errors: "zip: not a valid zip
+  // file" for fewer bytes than the 22 of an end record (an empty file, which
+  // libzip would take for an empty archive); otherwise libzip's text, for
   // example "Not a zip archive".
   [[nodiscard]] static Ergebnis<Leser> oeffne(std::string inhalt);
   Leser(Leser&&) noexcept;

@@ -378,7 +378,10 @@ bool istTextTeil(std::string_view name) {
 
 namespace {
 
-// The template as an archive.
+constexpr std::string_view hauptdokument = "word/document.xml";
+
+// The template as an archive that can be filled: a readable ZIP package
+// with a main document.
 Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
   // The template is read through dateien, so its path is taken as UTF-8 on
   // every system; libzip only ever sees bytes.
@@ -386,6 +389,11 @@ Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
   if (!bytes) return std::unexpected(bytes.error());
   Ergebnis<archiv::Leser> paket = archiv::Leser::oeffne(std::move(*bytes));
   if (!paket) return paket;
+  // Without a main document nothing can be filled, and no word processor
+  // opens the copy (an OpenDocument file or a workbook renamed to .docx).
+  if (std::ranges::none_of(paket->eintraege(),
+                           [](const archiv::kopf& k) { return k.name == hauptdokument; }))
+    return fehler("das Hauptdokument " + std::string(hauptdokument) + " fehlt");
   return paket;
 }
 

@@ -78,8 +78,10 @@ struct fuellung {
 // of the template in its order and with its header, Deflate-compressed, the
 // selected parts filled with f. Written to ziel + ".tmp", closed, then renamed
 // to ziel. Errors: "die Vorlage %q lässt sich nicht öffnen: %w" when the
-// template cannot be read or is no ZIP archive; otherwise the platform's
-// error unchanged. Every failure before the rename leaves neither the ".tmp"
-// file nor a file at ziel; a failed rename leaves the complete ".tmp" file.
+// template cannot be read, is no ZIP archive (an empty file gives the cause
+// "zip: not a valid zip file") or has no main document (cause "das
+// Hauptdokument word/document.xml fehlt"); otherwise the platform's error
+// unchanged. Every failure before the rename leaves neither the ".tmp" file
+// nor a file at ziel; a failed rename leaves the complete ".tmp" file.
 [[nodiscard]] Ergebnis<> schreibeBrief(std::string_view vorlage, std::string_view ziel,
                                        const felder& f);

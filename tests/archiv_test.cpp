@@ -143,6 +143,9 @@ TEST(Archiv, Fehlertexte) {
   };
   const std::vector<Fall> faelle = {
       {"kein Archiv, aber lang genug", "Not a zip archive"},
+      // Fewer bytes than an end record: libzip alone would see an empty archive.
+      {"", "zip: not a valid zip file"},
+      {std::string("PK\x05\x06", 4) + std::string(17, '\0'), "zip: not a valid zip file"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.bytes.size());

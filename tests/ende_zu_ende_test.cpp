@@ -407,6 +407,17 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
     std::string name;
     std::function<fs::path(const std::string&)> bereite;  // gets the folder name
     std::function<std::string(const fs::path&)> erwartet;   // gets the folder
+    bool keinBrief = false;  // the output folder is made and stays empty
+  };
+  const auto vorlageAus = [&](const std::string& n, const std::string& bytes) {
+    const fs::path o = mitEingaben(gueltig, n);
+    schreibe(o / "Anschreiben_Vorlage.docx", bytes);
+    return o;
+  };
+  const auto vorlageFehlt = [&](const fs::path& o, const std::string& grund) {
+    return fehlerAusgabe(banner, "Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: die Vorlage \"" +
+                                     (fs::canonical(o) / "Anschreiben_Vorlage.docx").string() +
+                                     "\" lässt sich nicht öffnen: " + grund);
   };
   const std::vector<Fall> faelle = {
       {"beide Eingaben fehlen",
@@ -485,6 +496,15 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
                                           (fs::canonical(o) / "Bewerbungen").string() + ": " +
                                           std::strerror(ENOTDIR));
        }},
+      // What Explorer's "New > Microsoft Word document" leaves until Word
+      // first saves it; a workbook under the template's name.
+      {"Vorlage mit 0 Bytes",
+       [&](const std::string& n) { return vorlageAus(n, ""); },
+       [&](const fs::path& o) { return vorlageFehlt(o, "zip: not a valid zip file"); }, true},
+      {"Vorlage ohne Hauptdokument",
+       [&](const std::string& n) { return vorlageAus(n, gueltig); },
+       [&](const fs::path& o) { return vorlageFehlt(o, "das Hauptdokument word/document.xml fehlt"); },
+       true},
       {"dritter Brief scheitert",
        [&](const std::string& n) {
          const fs::path o = mitEingaben(gueltig, n);
@@ -505,6 +525,9 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
     const Ausgang a = starte(ordner);
     EXPECT_EQ(a.aus, f.erwartet(ordner));
     EXPECT_EQ(a.code, 1);
+    if (f.keinBrief) {
+      EXPECT_TRUE(fs::is_empty(ordner / "Bewerbungen"));
+    }
     // The same with a typed line instead of the end of input.
     EXPECT_EQ(starte(ordner, {.eingabe = "\n"}).code, 1);
   }

@@ -534,19 +534,34 @@ TEST_F(Brief, FehlerDerVorlage) {
     std::string vorlage;
     std::string meldung;
   };
-  // The platform's own text stands unchanged behind the colon.
+  // The platform's own text stands unchanged behind the colon. Beside the
+  // letters' folder: what Explorer's "New > Word document" leaves until Word
+  // first saves it, and a package without any entry.
   const std::string fehlt = vorlage("fehlt.docx");
+  const std::string leer = dateien::text(ordner_) + "_leer.docx";
+  const std::string ohneEintraege = dateien::text(ordner_) + "_ohne.docx";
+  ASSERT_TRUE(dateien::Datei::erzeuge(leer).value().schliesse());
+  ASSERT_TRUE(dateien::Datei::erzeuge(ohneEintraege)
+                  .value()
+                  .schreibe(std::string("PK\x05\x06", 4) + std::string(18, '\0')));
+  const std::string mappe = std::string(TESTDATEN) + "/mappe/allerlei.xlsx";
+  const std::string ohneDokument = "das Hauptdokument word/document.xml fehlt";
   const std::vector<Fall> faelle = {
-      {vorlage("alt.docx"), "die Vorlage \"" + vorlage("alt.docx") + "\" lässt sich nicht öffnen: Not a zip archive"},
-      {fehlt, "die Vorlage \"" + fehlt + "\" lässt sich nicht öffnen: " + dateien::liesGanz(fehlt).error().text},
+      {vorlage("alt.docx"), "Not a zip archive"},
+      {fehlt, dateien::liesGanz(fehlt).error().text},
+      {leer, "zip: not a valid zip file"},
+      {ohneEintraege, ohneDokument},
+      {mappe, ohneDokument},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.vorlage);
     const auto r = schreibeBrief(f.vorlage, pfad("brief.docx"), werte);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text, f.meldung);
+    EXPECT_EQ(r.error().text, "die Vorlage \"" + f.vorlage + "\" lässt sich nicht öffnen: " + f.meldung);
     EXPECT_TRUE(dateienImOrdner().empty());
   }
+  (void)dateien::loesche(leer);
+  (void)dateien::loesche(ohneEintraege);
 }
 
 TEST_F(Brief, DefekterEintragLoeschtNurDieTemporaereDatei) {
