@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -134,30 +133,47 @@ bool alleLeer(const std::vector<std::string>& arbeit) {
   return std::ranges::all_of(arbeit, [](const std::string& s) { return text::trimme(s).empty(); });
 }
 
-// --- The element structure of a part ------------------------------------
+// --- The block structure of a part ----------------------------------------
 //
 // The patterns alone cannot tell a paragraph from a span that is none: a
 // "<w:p .../>" runs on into the next paragraph, a paragraph holding a text
 // box ends at the first "</w:p>" inside the box. So the part's tags are
-// walked once to learn where each paragraph really ends, which paragraphs
-// lie inside others, and how many block-level elements each parent holds.
+// walked once to learn where each paragraph really ends and how the blocks
+// nest: which paragraphs lie in text boxes, in table cells and in content
+// controls. Only the elements that matter for that become knoten.
 
-struct absatzOrt {
-  std::size_t start = 0;
-  std::size_t ende = 0;            // just past "</w:p>" or "/>"
+enum class art : std::uint8_t {
+  wurzel,  // the part itself
+  absatz,  // w:p
+  zelle,   // w:tc: must end with a paragraph
+  rahmen,  // w:txbxContent, w:hdr, w:ftr: must keep a paragraph
+  huelle,  // w:sdt, w:sdtContent, w:customXml: blocks inside count as the parent's
+  block,   // w:tbl, w:altChunk: any other block-level element
+};
+
+constexpr std::uint32_t kein = 0xFFFFFFFF;
+
+struct knoten {
+  art typ;
   bool selbstschliessend = false;
-  std::size_t eltern = 0;          // id of the parent element
-  std::vector<std::size_t> innere; // paragraphs directly inside (text boxes)
+  std::uint32_t bereich = kein;  // the nearest ancestor that is no huelle
+  std::uint32_t letztesKind = kein;
+  std::uint32_t vorgaenger = kein;  // the previous knoten with the same parent
+  std::size_t start = 0;
+  std::size_t ende = 0;  // just past "</...>" or "/>"
 };
 
-struct gliederung {
-  std::vector<absatzOrt> absaetze;  // in document order
-  std::vector<int> bloecke;         // block-level children per element id
-};
-
-bool istBlock(std::string_view name) {
-  return name == "w:p" || name == "w:tbl" || name == "w:sdt" || name == "w:customXml" ||
-         name == "w:altChunk";
+// Inside a paragraph only a text box (and a paragraph in it) starts blocks
+// of its own: a content control there is an inline one, part of the text.
+std::optional<art> artVon(std::string_view name, art umgebung) {
+  if (name == "w:p") return art::absatz;
+  if (name == "w:txbxContent") return art::rahmen;
+  if (umgebung == art::absatz) return std::nullopt;
+  if (name == "w:tc") return art::zelle;
+  if (name == "w:hdr" || name == "w:ftr") return art::rahmen;
+  if (name == "w:sdt" || name == "w:sdtContent" || name == "w:customXml") return art::huelle;
+  if (name == "w:tbl" || name == "w:altChunk") return art::block;
+  return std::nullopt;
 }
 
 // The end of the tag that begins at s[lt] == '<' (one past its '>'), with
@@ -185,15 +201,16 @@ std::string_view tagName(std::string_view tag) {
   return tag.substr(0, ende);
 }
 
-std::optional<gliederung> gliedere(std::string_view s) {
+// The knoten of s in document order, [0] the part itself; nullopt when the
+// markup does not nest.
+std::optional<std::vector<knoten>> gliedere(std::string_view s) {
   struct offen {
     std::string_view name;
-    std::size_t id;
+    std::uint32_t knoten;  // the element's own knoten, or its nearest ancestor's
+    bool eigen;            // whether the element is that knoten
   };
-  gliederung g;
-  g.bloecke.push_back(0);  // id 0: the document itself
+  std::vector<knoten> k{{art::wurzel}};
   std::vector<offen> stapel;
-  std::vector<std::size_t> offeneAbsaetze;
 
   for (std::size_t pos = 0, lt; (lt = s.find('<', pos)) != std::string_view::npos;) {
     const std::string_view rest = s.substr(lt);
@@ -215,49 +232,92 @@ std::optional<gliederung> gliedere(std::string_view s) {
     if (rest.starts_with("</")) {
       const std::string_view name = tagName(s.substr(lt + 2, gt - lt - 2));
       if (stapel.empty() || stapel.back().name != name) return std::nullopt;
+      if (stapel.back().eigen) k[stapel.back().knoten].ende = gt;
       stapel.pop_back();
-      if (name == "w:p") {
-        g.absaetze[offeneAbsaetze.back()].ende = gt;
-        offeneAbsaetze.pop_back();
-      }
       continue;
     }
 
     const std::string_view name = tagName(s.substr(lt + 1, gt - lt - 1));
     const bool selbst = s[gt - 2] == '/';
-    const std::size_t eltern = stapel.empty() ? 0 : stapel.back().id;
-    const std::size_t id = g.bloecke.size();
-    g.bloecke.push_back(0);
-    if (istBlock(name)) ++g.bloecke[eltern];
-    if (name == "w:p") {
-      if (!offeneAbsaetze.empty()) g.absaetze[offeneAbsaetze.back()].innere.push_back(g.absaetze.size());
-      g.absaetze.push_back({lt, selbst ? gt : 0, selbst, eltern, {}});
-      if (!selbst) offeneAbsaetze.push_back(g.absaetze.size() - 1);
+    const std::uint32_t eltern = stapel.empty() ? 0 : stapel.back().knoten;
+    const std::optional<art> typ = artVon(name, k[eltern].typ);
+    std::uint32_t id = eltern;
+    if (typ) {
+      id = static_cast<std::uint32_t>(k.size());
+      const knoten& e = k[eltern];
+      k.push_back({*typ, selbst, e.typ == art::huelle ? e.bereich : eltern, kein, e.letztesKind,
+                   lt, selbst ? gt : 0});
+      k[eltern].letztesKind = id;
     }
-    if (!selbst) stapel.push_back({name, id});
+    if (!selbst) stapel.push_back({name, id, typ.has_value()});
   }
   if (!stapel.empty()) return std::nullopt;
-  return g;
+  return k;
 }
 
+// The knoten directly inside k[id], in document order.
+std::vector<std::uint32_t> kinder(const std::vector<knoten>& k, std::uint32_t id) {
+  std::vector<std::uint32_t> aus;
+  for (std::uint32_t i = k[id].letztesKind; i != kein; i = k[i].vorgaenger) aus.push_back(i);
+  std::ranges::reverse(aus);
+  return aus;
+}
+
+// Whether the cell, with the paragraphs marked in weg removed, ends with a
+// paragraph; a content control it ends with counts by its own last block.
+bool endetMitAbsatz(const std::vector<knoten>& k, const std::vector<bool>& weg, std::uint32_t zelle) {
+  std::uint32_t i = k[zelle].letztesKind;
+  for (;;) {
+    while (i != kein && k[i].typ == art::absatz && weg[i]) i = k[i].vorgaenger;
+    if (i == kein) return false;  // the cell, or the content control it ends with, is empty
+    if (k[i].typ == art::absatz) return true;
+    if (k[i].typ != art::huelle) return false;
+    i = k[i].letztesKind;
+  }
+}
+
+// Of the blank paragraphs marked in weg, those whose removal would damage
+// the document stay: the last one of a table cell that would otherwise not
+// end with a paragraph (Word calls such a document damaged), and the last
+// one of a text box, header or footer that would otherwise keep none.
+void behalteNoetige(const std::vector<knoten>& k, std::vector<bool>& weg) {
+  std::vector<std::uint32_t> letzterWeg(k.size(), kein);
+  std::vector<bool> behaeltAbsatz(k.size(), false);
+  for (std::uint32_t i = 0; i < k.size(); ++i) {
+    if (k[i].typ != art::absatz) continue;
+    if (weg[i]) letzterWeg[k[i].bereich] = i;
+    else behaeltAbsatz[k[i].bereich] = true;
+  }
+  for (std::uint32_t i = 0; i < k.size(); ++i) {
+    if (letzterWeg[i] == kein) continue;
+    const bool beschaedigt = k[i].typ == art::zelle ? !endetMitAbsatz(k, weg, i)
+                             : k[i].typ == art::rahmen ? !behaeltAbsatz[i]
+                                                       : false;
+    if (beschaedigt) weg[letzterWeg[i]] = false;
+  }
+}
+
+// A stretch of the part replaced by text: a filled paragraph (absatz names
+// its knoten) or a text element.
 struct aenderung {
   std::size_t start;
   std::size_t ende;
   std::string text;
+  std::uint32_t absatz = kein;
 };
 
 // A paragraph holding text boxes: its own text elements, those outside the
-// paragraphs inside it, are filled in place. It is never removed, since
-// that would take the text boxes with it.
-void fuelleAeusseren(std::string_view s, const gliederung& g, const absatzOrt& a, const felder& f,
-                     std::vector<aenderung>& aenderungen) {
+// blocks inside it, are filled in place. It is never removed, since that
+// would take the text boxes with it.
+void fuelleAeusseren(std::string_view s, const std::vector<knoten>& k, std::uint32_t absatz,
+                     const felder& f, std::vector<aenderung>& aenderungen) {
   texte t;
-  std::size_t von = a.start;
-  for (const std::size_t i : a.innere) {
-    findeTexte(s, von, g.absaetze[i].start, t);
-    von = g.absaetze[i].ende;
+  std::size_t von = k[absatz].start;
+  for (const std::uint32_t i : kinder(k, absatz)) {
+    findeTexte(s, von, k[i].start, t);
+    von = k[i].ende;
   }
-  findeTexte(s, von, a.ende, t);
+  findeTexte(s, von, k[absatz].ende, t);
   if (!t.sicher || t.teile.empty()) return;
   std::vector<std::string> arbeit = arbeitstexte(t);
   if (!ersetzePlatzhalter(t.teile, arbeit, f)) return;
@@ -321,21 +381,21 @@ fuellung fuelleAbsatz(std::string_view absatz, const felder& f) {
 }
 
 std::string fuelleXML(std::string_view xml, const felder& f) {
-  const std::optional<gliederung> g = gliedere(xml);
-  if (!g) return std::string(xml);
+  const std::optional<std::vector<knoten>> k = gliedere(xml);
+  if (!k) return std::string(xml);
 
+  // weg marks the filled paragraphs that became blank, by knoten.
   std::vector<aenderung> aenderungen;
-  // Blank paragraphs to remove, by parent; each keeps its filled text in
-  // case the parent would be left without a block-level element.
-  std::unordered_map<std::size_t, std::vector<aenderung>> leere;
+  std::vector<bool> weg(k->size(), false);
   const re2::StringPiece ganz = stueck(xml);
-  for (const absatzOrt& a : g->absaetze) {
-    if (a.selbstschliessend) continue;
+  for (std::uint32_t i = 0; i < k->size(); ++i) {
+    const knoten& a = (*k)[i];
+    if (a.typ != art::absatz || a.selbstschliessend) continue;
     // A paragraph around others spans all of them; only its own stretches
     // are looked at, so that paragraphs nested deep stay linear.
-    if (!a.innere.empty()) {
+    if (a.letztesKind != kein) {
       const std::string_view anfang = xml.substr(a.start, 5);
-      if (anfang == "<w:p " || anfang == "<w:p>") fuelleAeusseren(xml, *g, a, f, aenderungen);
+      if (anfang == "<w:p " || anfang == "<w:p>") fuelleAeusseren(xml, *k, i, f, aenderungen);
       continue;
     }
     // Without a "[" or a character reference that could decode to one, a
@@ -350,24 +410,16 @@ std::string fuelleXML(std::string_view xml, const felder& f) {
     if (m.size() != a.ende - a.start) continue;
     fuellung r = fuelleAbsatz(span, f);
     if (!r.geaendert) continue;
-    aenderung neu{a.start, a.ende, std::move(r.text)};
     // A paragraph that carries a section break in its properties ends a
     // section; removing it would merge two sections and lose the first
     // one's page settings, headers and footers.
-    const bool abschnittsende = span.find("<w:sectPr") != std::string_view::npos;
-    if (r.leer && !abschnittsende)
-      leere[a.eltern].push_back(std::move(neu));
-    else
-      aenderungen.push_back(std::move(neu));
+    weg[i] = r.leer && span.find("<w:sectPr") == std::string_view::npos;
+    aenderungen.push_back({a.start, a.ende, std::move(r.text), i});
   }
 
-  for (auto& [eltern, liste] : leere) {
-    const bool letzterBleibt = static_cast<std::size_t>(g->bloecke[eltern]) == liste.size();
-    for (std::size_t i = 0; i < liste.size(); ++i) {
-      if (!(letzterBleibt && i + 1 == liste.size())) liste[i].text.clear();
-      aenderungen.push_back(std::move(liste[i]));
-    }
-  }
+  behalteNoetige(*k, weg);
+  for (aenderung& a : aenderungen)
+    if (a.absatz != kein && weg[a.absatz]) a.text.clear();
   return wende(xml, aenderungen);
 }
 

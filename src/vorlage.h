@@ -55,12 +55,16 @@ struct fuellung {
 
 // Fills every paragraph of one package part; text outside paragraphs is
 // never changed. A changed paragraph that became blank is removed whole,
-// except where it is the last block-level element left in its parent (a
-// table cell, a text box, a header), which must keep one, and where it ends
-// a section (a w:sectPr in it): there the emptied paragraph stays. Paragraphs holding text boxes have their own text filled
-// and the text boxes' paragraphs filled one by one; such a paragraph is never
-// removed. A self-closing "<w:p .../>" is an empty paragraph and stays. A
-// part whose markup is not well nested comes back unchanged.
+// also where it is the only block of a content control (w:sdtContent may be
+// empty). It stays, emptied, where removing it would damage the document:
+// when it is the last block-level element of a table cell (or of the
+// content control the cell ends with), which must end with a paragraph; when
+// it is the last paragraph left in a text box, header or footer; and when it
+// ends a section (a w:sectPr in it). Paragraphs holding text boxes have their
+// own text filled and the text boxes' paragraphs filled one by one; such a
+// paragraph is never removed. A self-closing "<w:p .../>" is an empty
+// paragraph and stays. A part whose markup is not well nested comes back
+// unchanged.
 [[nodiscard]] std::string fuelleXML(std::string_view xml, const felder& f);
 
 // "&" as "&amp;", "<" as "&lt;", ">" as "&gt;"; quotes stay. Each byte that is

@@ -236,8 +236,33 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
        {" "}},
       {"neben anderem Inhalt geht der leere Absatz der Zelle",
        "<w:tbl><w:tr>" + zelle + kontakt + absatz("[Firma]") + "</w:tc></w:tr></w:tbl>", {"ACME"}},
-      {"neben einer Tabelle geht der leere Absatz der Zelle",
-       "<w:tbl><w:tr>" + zelle + "<w:tbl/>" + kontakt + "</w:tc></w:tr></w:tbl>", {}},
+      {"nach einer Tabelle bleibt der leer gewordene Absatz, mit dem die Zelle endet",
+       "<w:tbl><w:tr>" + zelle + absatz("[Firma]") + "<w:tbl/>" + kontakt + kontakt +
+           "</w:tc></w:tr></w:tbl>",
+       {"ACME", ""}},
+      {"nach einer Tabelle geht der leer gewordene Absatz, dem ein Absatz folgt",
+       "<w:tbl><w:tr>" + zelle + "<w:tbl/>" + kontakt + absatz("[Firma]") + "</w:tc></w:tr></w:tbl>",
+       {"ACME"}},
+      {"Inhaltssteuerelement darf leer werden",
+       absatz("[Firma]") + "<w:sdt><w:sdtPr/><w:sdtContent>" + kontakt + "</w:sdtContent></w:sdt>" +
+           "<w:customXml>" + kontakt + "</w:customXml>",
+       {"ACME"}},
+      {"Inhaltssteuerelement in der Zellmitte darf leer werden",
+       "<w:tbl><w:tr>" + zelle + "<w:sdt><w:sdtContent>" + kontakt + "</w:sdtContent></w:sdt>" +
+           absatz("[Firma]") + "</w:tc></w:tr></w:tbl>",
+       {"ACME"}},
+      {"Inhaltssteuerelement am Zellende behält seinen Absatz",
+       "<w:tbl><w:tr>" + zelle + absatz("[Firma]") + "<w:sdt><w:sdtContent>" + kontakt + kontakt +
+           "</w:sdtContent></w:sdt></w:tc></w:tr></w:tbl>",
+       {"ACME", ""}},
+      {"leeres Inhaltssteuerelement am Zellende: der Absatz davor bleibt",
+       "<w:tbl><w:tr>" + zelle + kontakt + "<w:sdt><w:sdtContent>" + kontakt +
+           "</w:sdtContent></w:sdt><w:sdt><w:sdtPr/></w:sdt></w:tc></w:tr></w:tbl>",
+       {""}},
+      {"Inhaltssteuerelement im Absatz wird gefüllt, der leere Absatz geht",
+       std::string("<w:p><w:sdt><w:sdtContent><w:r><w:t>[Ansprechpartner]</w:t></w:r></w:sdtContent></w:sdt></w:p>") +
+           "<w:p><w:sdt><w:sdtContent><w:r><w:t>[Firma]</w:t></w:r></w:sdtContent></w:sdt></w:p>",
+       {"ACME"}},
       {"leer gewordener Absatz mit Abschnittswechsel bleibt",
        absatz("[Firma]") +
            "<w:p><w:pPr><w:sectPr><w:headerReference w:id=\"rId1\"/></w:sectPr></w:pPr><w:r><w:t>[Ansprechpartner]</w:t></w:r></w:p>" +
@@ -270,9 +295,15 @@ TEST(Vorlage, FuelleXMLLaesstAllesAusserhalbDerAbsaetzeStehen) {
   const std::string rein = vorn + absatz("[Firma] &amp; [Firma]") + hinten;
   EXPECT_EQ(fuelleXML(rein, {{"Firma", "A"}}),
             vorn + "<w:p><w:r><w:t xml:space=\"preserve\">A &amp; A</w:t></w:r></w:p>" + hinten);
-  // The header's only paragraph stays, emptied.
-  const std::string kopf = "<w:hdr xmlns:w=\"urn:w\">" + absatz("[Firma]") + "</w:hdr>";
-  EXPECT_EQ(texteVon(fuelleXML(kopf, {{"Firma", ""}})), std::vector<std::string>{""});
+  // A header keeps a paragraph: its only one stays, emptied, also beside a
+  // table, and so does the last of its paragraphs in content controls.
+  for (const std::string& innen :
+       {absatz("[Firma]"), "<w:tbl/>" + absatz("[Firma]"),
+        "<w:sdt><w:sdtContent>" + absatz("[Firma]") + absatz("[Firma]") + "</w:sdtContent></w:sdt>"}) {
+    SCOPED_TRACE(innen);
+    const std::string kopf = "<w:hdr xmlns:w=\"urn:w\">" + innen + "</w:hdr>";
+    EXPECT_EQ(texteVon(fuelleXML(kopf, {{"Firma", ""}})), std::vector<std::string>{""});
+  }
   // Markup that does not nest is left alone rather than guessed at.
   const std::string kaputt = "<w:body>" + absatz("[Firma]") + "</w:tc>";
   EXPECT_EQ(fuelleXML(kaputt, {{"Firma", "A"}}), kaputt);
@@ -304,7 +335,7 @@ struct zufallsTeil {
     std::string p = "<w:p w:rsidR=\"00A1\"><w:pPr><w:pStyle w:val=\"S\"/></w:pPr>";
     for (int i = wahl(4); i >= 0; --i) {
       if (tiefe < 2 && wahl(8) == 0) {
-        const std::string innen = bloecke(tiefe + 1);
+        const std::string innen = bloecke(tiefe + 1) + absatz(tiefe + 1);
         p += "<w:r><mc:AlternateContent><mc:Choice><w:drawing><wps:txbx><w:txbxContent>" + innen +
              "</w:txbxContent></wps:txbx></w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox>"
              "<w:txbxContent>" + innen + "</w:txbxContent></v:textbox></w:pict></mc:Fallback>"
@@ -314,25 +345,73 @@ struct zufallsTeil {
     }
     return p + "</w:p>";
   }
+  // Blocks as word processors write them: a cell ends with a paragraph,
+  // possibly one inside a content control.
   std::string bloecke(int tiefe) {
     std::string b;
     for (int i = wahl(3); i >= 0; --i) {
       if (tiefe < 2 && wahl(5) == 0) {
         b += "<w:tbl><w:tr>";
-        for (int j = wahl(3); j >= 0; --j) b += "<w:tc><w:tcPr/>" + bloecke(tiefe + 1) + "</w:tc>";
+        for (int j = wahl(3); j >= 0; --j)
+          b += "<w:tc><w:tcPr/>" + bloecke(tiefe + 1) + absatz(tiefe + 1) + "</w:tc>";
         b += "</w:tr></w:tbl>";
       } else {
         b += absatz(tiefe);
       }
+      if (wahl(6) == 0) b = "<w:sdt><w:sdtPr/><w:sdtContent>" + b + "</w:sdtContent></w:sdt>";
     }
     return b;
   }
 };
 
+// What Word needs of the blocks: every table cell ends with a paragraph (a
+// content control it ends with counts by its own last block), every text
+// box keeps one.
 struct pruefer {
-  std::vector<int> bloecke;  // block-level children of each open cell or text box
+  struct rahmen {
+    std::string name;
+    char letzter = ' ';  // the last block: 'p', 'x' for any other, ' ' none
+    int absaetze = 0;
+  };
+  std::vector<rahmen> offen;
   std::vector<std::string> fehler;
+
+  static void start(void* d, const XML_Char* name, const XML_Char**) {
+    auto& p = *static_cast<pruefer*>(d);
+    const std::string_view n = name;
+    if (n == "w:tc" || n == "w:txbxContent" || n == "w:sdtContent") p.offen.push_back({std::string(n)});
+  }
+  static void ende(void* d, const XML_Char* name) {
+    auto& p = *static_cast<pruefer*>(d);
+    const std::string_view n = name;
+    if (p.offen.empty()) return;
+    if (n == "w:p" || n == "w:tbl") {
+      p.offen.back().letzter = n == "w:p" ? 'p' : 'x';
+      if (n == "w:p") ++p.offen.back().absaetze;
+      return;
+    }
+    if (n != p.offen.back().name) return;
+    const rahmen r = p.offen.back();
+    p.offen.pop_back();
+    if (n == "w:tc" && r.letzter != 'p') p.fehler.push_back("w:tc endet nicht mit einem Absatz");
+    if (n == "w:txbxContent" && r.absaetze == 0) p.fehler.push_back("w:txbxContent ohne Absatz");
+    if (n == "w:sdtContent" && !p.offen.empty()) {
+      p.offen.back().letzter = r.letzter == ' ' ? 'x' : r.letzter;
+      p.offen.back().absaetze += r.absaetze;
+    }
+  }
 };
+
+// What pruefer finds wrong in a well-formed part.
+std::vector<std::string> blockFehler(std::string_view xml) {
+  pruefer p;
+  XML_Parser x = XML_ParserCreate("UTF-8");
+  XML_SetUserData(x, &p);
+  XML_SetElementHandler(x, pruefer::start, pruefer::ende);
+  EXPECT_EQ(XML_Parse(x, xml.data(), static_cast<int>(xml.size()), 1), XML_STATUS_OK);
+  XML_ParserFree(x);
+  return p.fehler;
+}
 
 TEST(Vorlage, ZufaelligeTeileBleibenGueltig) {
   zufallsTeil z;
@@ -349,28 +428,7 @@ TEST(Vorlage, ZufaelligeTeileBleibenGueltig) {
       EXPECT_EQ(t.find("[Firma]"), std::string::npos) << t;
       EXPECT_EQ(t.find("[Ansprechpartner]"), std::string::npos) << t;
     }
-    pruefer p;
-    XML_Parser x = XML_ParserCreate("UTF-8");
-    XML_SetUserData(x, &p);
-    XML_SetElementHandler(
-        x,
-        [](void* d, const XML_Char* name, const XML_Char**) {
-          auto& p = *static_cast<pruefer*>(d);
-          const std::string_view n = name;
-          if ((n == "w:p" || n == "w:tbl") && !p.bloecke.empty()) ++p.bloecke.back();
-          if (n == "w:tc" || n == "w:txbxContent") p.bloecke.push_back(0);
-        },
-        [](void* d, const XML_Char* name) {
-          auto& p = *static_cast<pruefer*>(d);
-          const std::string_view n = name;
-          if (n == "w:tc" || n == "w:txbxContent") {
-            if (p.bloecke.back() == 0) p.fehler.push_back(std::string(n) + " ohne Block");
-            p.bloecke.pop_back();
-          }
-        });
-    ASSERT_EQ(XML_Parse(x, raus.data(), static_cast<int>(raus.size()), 1), XML_STATUS_OK);
-    XML_ParserFree(x);
-    EXPECT_TRUE(p.fehler.empty()) << p.fehler.front() << "\n" << raus;
+    EXPECT_EQ(blockFehler(raus), std::vector<std::string>{}) << raus;
   }
 }
 
@@ -491,6 +549,20 @@ TEST_F(Brief, LibreOfficeVorlageMitAllemDrum) {
   EXPECT_NE(teile["word/document.xml"].find(
                 "<w:shd w:fill=\"FFFF00\" w:val=\"clear\"/></w:rPr><w:t xml:space=\"preserve\">Hier steht"),
             std::string::npos);
+}
+
+// LibreOffice Writer's table whose first cell ends with a nested table and
+// an [Ansprechpartner] paragraph: with no contact the paragraph stays,
+// emptied, so the cell still ends with a paragraph; in the second cell it
+// goes.
+TEST_F(Brief, ZelleEndetNachInnererTabelleMitAbsatz) {
+  const std::string ziel = pfad("tabelle.docx");
+  ASSERT_TRUE(schreibeBrief(vorlage("tabelle.docx"), ziel, werte));
+  const std::string dokument = pruefePaket(vorlage("tabelle.docx"), ziel)["word/document.xml"];
+  EXPECT_EQ(texteVon(dokument), (std::vector<std::string>{"Beispiel & Co. KG", "Beispiel & Co. KG",
+                                                          "Buchhalter", "", "Dresden",
+                                                          "Erika Mustermann"}));
+  EXPECT_EQ(blockFehler(dokument), std::vector<std::string>{});
 }
 
 TEST_F(Brief, VorlageOhnePlatzhalterGibtGleicheInhalte) {

@@ -5,13 +5,15 @@ Each template is written as a flat ODF text document (.fodt) and converted
 headless to DOCX, so the DOCX files are what a real word processor writes.
 realistisch.docx, the benchmark's template, is then repacked with its
 picture stored uncompressed, as many templates hold their pictures.
-Needs soffice on PATH. Run: python3 tests/daten/vorlage/erzeuge.py
+Needs soffice on PATH. Run: python3 tests/daten/vorlage/erzeuge.py [name ...]
+(all templates, or only those named, such as "tabelle").
 """
 import base64
 import pathlib
 import random
 import struct
 import subprocess
+import sys
 import tempfile
 import zipfile
 import zlib
@@ -91,6 +93,29 @@ BRIEF = {
    <text:p>[Mein Name]</text:p>""",
 }
 
+# A table whose cell ends with a nested table and then a paragraph that
+# holds nothing but [Ansprechpartner]: the cell must still end with a
+# paragraph when the contact is empty.
+TABELLE = {
+    "stile": "",
+    "kopfzeile": "",
+    "text": """
+   <text:p>[Firma]</text:p>
+   <table:table table:name="Aussen">
+    <table:table-column table:number-columns-repeated="2"/>
+    <table:table-row>
+     <table:table-cell office:value-type="string"><text:p>[Firma]</text:p>
+      <table:table table:name="Innen">
+       <table:table-column/>
+       <table:table-row><table:table-cell office:value-type="string"><text:p>[Stelle]</text:p></table:table-cell></table:table-row>
+      </table:table>
+      <text:p>[Ansprechpartner]</text:p></table:table-cell>
+     <table:table-cell office:value-type="string"><text:p>[Ansprechpartner]</text:p><text:p>[Ort]</text:p></table:table-cell>
+    </table:table-row>
+   </table:table>
+   <text:p>[Mein Name]</text:p>""",
+}
+
 # A template without placeholders: its letter holds the same contents.
 OHNE = {
     "stile": "",
@@ -158,18 +183,21 @@ def speichereBilderUnkomprimiert(pfad):
             neu.writestr(info, daten)
 
 
-def main():
+def main(namen):
+    vorlagen = {"brief": BRIEF, "ohne_platzhalter": OHNE, "realistisch": REALISTISCH, "tabelle": TABELLE}
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
-        for name, teile in (("brief", BRIEF), ("ohne_platzhalter", OHNE), ("realistisch", REALISTISCH)):
+        for name in namen or vorlagen:
+            teile = vorlagen[name]
             (tmp / (name + ".fodt")).write_text(KOPF % teile, encoding="utf-8")
             subprocess.run(
                 ["soffice", "--headless", "-env:UserInstallation=file://" + str(tmp / "profil"),
                  "--convert-to", "docx:MS Word 2007 XML", "--outdir", str(HIER),
                  str(tmp / (name + ".fodt"))],
                 check=True, stdout=subprocess.DEVNULL)
-    speichereBilderUnkomprimiert(HIER / "realistisch.docx")
+    if not namen or "realistisch" in namen:
+        speichereBilderUnkomprimiert(HIER / "realistisch.docx")
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])
