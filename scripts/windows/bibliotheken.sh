@@ -1,6 +1,6 @@
 #!/bin/bash
 # Installs the Windows cross toolchain and Wine, and builds the libraries the
-# Windows program needs (RE2, libzip, expat, utf8proc, GoogleTest) as static
+# Windows program needs (RE2, libzip, expat, utf8proc, libdeflate, GoogleTest) as static
 # mingw-w64 libraries from Debian's source packages.
 #
 # They go to a cache folder outside the clone, $ANSCHREIBMEISTER_MINGW_CACHE
@@ -19,7 +19,7 @@ jobs=${ANSCHREIBMEISTER_JOBS:-2}
 
 # Each library, taken from bookworm itself: the security suite's expat
 # sources are not always on the mirror.
-bibliotheken="re2 libzip expat utf8proc googletest"
+bibliotheken="re2 libzip expat utf8proc libdeflate googletest"
 
 pakete="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 cmake ninja-build
 pkg-config file dpkg-dev xz-utils perl python3 python3-six unicode-data tmux"
@@ -130,6 +130,25 @@ baue_utf8proc() {
   cmakeBau utf8proc "$1" -DUTF8PROC_ENABLE_TESTING=OFF
   sed -i 's/-DUTF8PROC_EXPORTS//' "$prefix/lib/pkgconfig/libutf8proc.pc"
   staticCflags libutf8proc UTF8PROC_STATIC
+}
+
+baue_libdeflate() {
+  # Version 1.14 builds with its own Makefile, which names the static
+  # library for MinGW libdeflatestatic.lib; only that library is needed.
+  (cd "$1" && nice make -j "$jobs" CC=x86_64-w64-mingw32-gcc-posix \
+    AR=x86_64-w64-mingw32-gcc-ar-posix libdeflatestatic.lib > bau.log 2>&1) ||
+    { tail -50 "$1/bau.log"; return 1; }
+  mkdir -p "$prefix/include"
+  install -m 644 "$1/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+  install -m 644 "$1/libdeflate.h" "$prefix/include/libdeflate.h"
+  cat > "$prefix/lib/pkgconfig/libdeflate.pc" <<EOF
+prefix=$prefix
+Name: libdeflate
+Description: Fast implementation of DEFLATE, zlib, and gzip
+Version: $(basename "$1" | sed 's/^libdeflate-//')
+Cflags: -I\${prefix}/include
+Libs: -L\${prefix}/lib -ldeflate
+EOF
 }
 
 baue_googletest() {
