@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,29 @@ archiv::Leser oeffne(std::string bytes) {
 // zipfile wrote, copied with new contents. The MS-DOS time and date fields
 // come through bit for bit, also a date of 0 and a time that the local time
 // zone skips (02:30 on the day clocks go from 02:00 to 03:00).
+// Where the system takes a rule-based TZ, the test runs in Central European
+// time, in which the 02:30 does not exist.
+class Mitteleuropaeisch {
+ public:
+#ifdef _WIN32
+  Mitteleuropaeisch() = default;
+#else
+  Mitteleuropaeisch() : alt_(std::getenv("TZ") ? std::getenv("TZ") : "") {
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+  }
+  ~Mitteleuropaeisch() {
+    setenv("TZ", alt_.c_str(), 1);
+    tzset();
+  }
+
+ private:
+  std::string alt_;
+#endif
+};
+
 TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
-  const std::string tz = std::getenv("TZ") ? std::getenv("TZ") : "";
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
+  const Mitteleuropaeisch zeitzone;
   const archiv::Leser quelle = oeffne(dateien::liesGanz(vorlage("kopfdaten.docx")).value());
   const auto& eintraege = quelle.eintraege();
   ASSERT_EQ(eintraege.size(), 16u);
@@ -52,8 +72,6 @@ TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
     ASSERT_TRUE(hinzu) << hinzu.error().text;
   }
   ASSERT_TRUE(s->beende());
-  setenv("TZ", tz.c_str(), 1);
-  tzset();
   const archiv::Leser neu = oeffne(bytes);
   ASSERT_EQ(neu.eintraege().size(), eintraege.size());
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
