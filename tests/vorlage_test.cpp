@@ -15,6 +15,7 @@
 
 #include "archiv.h"
 #include "dateien.h"
+#include "text.h"
 
 namespace {
 
@@ -629,7 +630,7 @@ TEST_F(Brief, FehlerDerVorlage) {
     SCOPED_TRACE(f.vorlage);
     const auto r = schreibeBrief(f.vorlage, pfad("brief.docx"), werte);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text, "die Vorlage \"" + f.vorlage + "\" lässt sich nicht öffnen: " + f.meldung);
+    EXPECT_EQ(r.error().text, "die Vorlage " + text::zitiert(f.vorlage) + " lässt sich nicht öffnen: " + f.meldung);
     EXPECT_TRUE(dateienImOrdner().empty());
   }
   (void)dateien::loesche(leer);
