@@ -1,7 +1,7 @@
 #include "archiv.h"
 
+#include <libdeflate.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <optional>
@@ -27,6 +27,15 @@ std::string fehlerText(zip_error_t* e) {
 
 std::string archivFehler(zip_t* za) {
   return zip_strerror(za);
+}
+
+// libzip's own text for one of its error codes.
+std::string libzipText(int code) {
+  zip_error_t e;
+  zip_error_init_with_code(&e, code);
+  std::string text = zip_error_strerror(&e);
+  zip_error_fini(&e);
+  return text;
 }
 
 Fehler eintragFehler(std::string_view was, std::string_view name, std::string grund) {
@@ -134,19 +143,11 @@ Ergebnis<kopf> leseKopf(zip_t* za, zip_uint64_t i, const rohEintrag& roh) {
   k.attribute = roh.attribute;
   if (st.valid & ZIP_STAT_COMP_METHOD) k.methode = st.comp_method;
   if (st.valid & ZIP_STAT_SIZE) k.groesse = st.size;
+  if (st.valid & ZIP_STAT_COMP_SIZE) k.gepacktGroesse = st.comp_size;
+  if (st.valid & ZIP_STAT_CRC) k.crc = st.crc;
   k.lokal = zusatzfelder(za, i, ZIP_FL_LOCAL);
   k.zentral = zusatzfelder(za, i, ZIP_FL_CENTRAL);
   return k;
-}
-
-// Text gets level 6, zlib's usual balance (level 9, libzip's default,
-// gains a few bytes at twice the time). What an archive holds stored is
-// mostly compressed already (pictures): there a search for repeated strings
-// finds next to nothing at a high price, so such entries are only
-// Huffman-coded.
-bool stelleEin(z_stream& z, const kopf& k) {
-  return k.methode == gespeichert ? deflateParams(&z, 1, Z_HUFFMAN_ONLY) == Z_OK
-                                  : deflateParams(&z, 6, Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
 // The extra fields of kopf for one header, without any Zip64 field, which
@@ -165,6 +166,16 @@ std::string felderOhneZip64(const std::vector<zusatzfeld>& felder) {
 }  // namespace
 
 // --- Leser ---------------------------------------------------------------
+//
+// Deflate entries, nearly all of a package, are inflated by libdeflate from
+// their stored bytes in one call, which is several times faster than
+// libzip's stream through zlib and gives the stored bytes at the same time.
+// Other methods go through libzip.
+
+struct entpacker {
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  ~entpacker() { libdeflate_free_decompressor(d); }
+};
 
 Ergebnis<Leser> Leser::oeffne(std::string inhalt) {
   // libzip takes an empty file for an empty archive; a ZIP has at least its
@@ -172,6 +183,8 @@ Ergebnis<Leser> Leser::oeffne(std::string inhalt) {
   if (inhalt.size() < 22) return fehler("zip: not a valid zip file");
   Leser l;
   l.bytes_ = std::make_unique<std::string>(std::move(inhalt));
+  l.entpacker_ = std::make_unique<entpacker>();
+  if (l.entpacker_->d == nullptr) return fehler(libzipText(ZIP_ER_MEMORY));
   zip_error_t fehlerwert;
   zip_error_init(&fehlerwert);
   Aufraeumen fehlerFrei([&] { zip_error_fini(&fehlerwert); });
@@ -198,13 +211,83 @@ Ergebnis<Leser> Leser::oeffne(std::string inhalt) {
 Leser::Leser(Leser&& andere) noexcept
     : bytes_(std::move(andere.bytes_)),
       archiv_(std::exchange(andere.archiv_, nullptr)),
-      eintraege_(std::move(andere.eintraege_)) {}
+      eintraege_(std::move(andere.eintraege_)),
+      entpacker_(std::move(andere.entpacker_)) {}
 
 Leser::~Leser() {
   if (archiv_ != nullptr) zip_discard(archiv_);
 }
 
 Ergebnis<std::string> Leser::lies(std::size_t i, std::uint64_t grenze) const {
+  if (eintraege_.at(i).methode != deflate) return liesUeberLibzip(i, grenze);
+  const Ergebnis<std::string> roh = liesRoh(i);
+  if (!roh) return roh;
+  return entpacke(i, *roh, grenze);
+}
+
+Ergebnis<gepackt> Leser::liesGepackt(std::size_t i, std::uint64_t grenze) const {
+  Ergebnis<std::string> roh = liesRoh(i);
+  if (!roh) return std::unexpected(roh.error());
+  const Ergebnis<std::string> inhalt = entpacke(i, *roh, grenze);
+  if (!inhalt) return std::unexpected(inhalt.error());
+  return gepackt{std::move(*roh), eintraege_[i].crc, inhalt->size()};
+}
+
+// The stored bytes, as libzip finds them behind the local header.
+Ergebnis<std::string> Leser::liesRoh(std::size_t i) const {
+  const std::string& name = eintraege_.at(i).name;
+  zip_file_t* eintrag = zip_fopen_index(archiv_, i, ZIP_FL_COMPRESSED);
+  if (eintrag == nullptr) return std::unexpected(eintragFehler("open", name, archivFehler(archiv_)));
+  Aufraeumen schliessen([&] { zip_fclose(eintrag); });
+  // The declared size cannot exceed the archive.
+  const std::size_t platz =
+      static_cast<std::size_t>(std::min<std::uint64_t>(eintraege_[i].gepacktGroesse, bytes_->size()));
+  std::string roh;
+  const char* grund = nullptr;
+  roh.resize_and_overwrite(platz, [&](char* p, std::size_t n) {
+    std::size_t gelesen = 0;
+    while (gelesen < n) {
+      const zip_int64_t stueck = zip_fread(eintrag, p + gelesen, n - gelesen);
+      if (stueck < 0) grund = zip_file_strerror(eintrag);
+      if (stueck <= 0) break;
+      gelesen += static_cast<std::size_t>(stueck);
+    }
+    return gelesen;
+  });
+  if (grund != nullptr) return std::unexpected(eintragFehler("read", name, grund));
+  return roh;
+}
+
+// Inflates the stored bytes of entry i and verifies the checksum. The
+// buffer has the declared size, which is not trusted: a stream that does
+// not fit fails. (Deflate expands at most 1032 times, so a declared size
+// beyond that is not even allocated.)
+Ergebnis<std::string> Leser::entpacke(std::size_t i, std::string_view roh,
+                                      std::uint64_t grenze) const {
+  const kopf& k = eintraege_[i];
+  const std::uint64_t platz = std::min({k.groesse, grenze, roh.size() * std::uint64_t{1032} + 1024});
+  std::string inhalt;
+  libdeflate_result ergebnis = LIBDEFLATE_SUCCESS;
+  inhalt.resize_and_overwrite(static_cast<std::size_t>(platz), [&](char* p, std::size_t n) {
+    std::size_t laenge = 0;
+    ergebnis = libdeflate_deflate_decompress(entpacker_->d, roh.data(), roh.size(), p, n, &laenge);
+    return ergebnis == LIBDEFLATE_SUCCESS ? laenge : 0;
+  });
+  if (ergebnis == LIBDEFLATE_INSUFFICIENT_SPACE)
+    return std::unexpected(eintragFehler(
+        "read", k.name,
+        k.groesse > grenze ? "entry larger than " + std::to_string(grenze) + " bytes"
+                           : std::string("entry larger than declared")));
+  if (ergebnis != LIBDEFLATE_SUCCESS)
+    return std::unexpected(eintragFehler("read", k.name, libzipText(ZIP_ER_COMPRESSED_DATA)));
+  if (libdeflate_crc32(0, inhalt.data(), inhalt.size()) != k.crc)
+    return std::unexpected(eintragFehler("read", k.name, libzipText(ZIP_ER_CRC)));
+  // A declared size far beyond the content leaves an oversized buffer.
+  if (inhalt.capacity() / 2 > inhalt.size() + 4096) inhalt.shrink_to_fit();
+  return inhalt;
+}
+
+Ergebnis<std::string> Leser::liesUeberLibzip(std::size_t i, std::uint64_t grenze) const {
   const std::string& name = eintraege_.at(i).name;
   zip_file_t* eintrag = zip_fopen_index(archiv_, i, 0);
   if (eintrag == nullptr) return std::unexpected(eintragFehler("open", name, archivFehler(archiv_)));
@@ -236,13 +319,17 @@ Ergebnis<std::string> Leser::lies(std::size_t i, std::uint64_t grenze) const {
 // time only as local time and writes it back converted, so a template's
 // MS-DOS fields would not survive exactly. The format written is the plain
 // one of APPNOTE 6.3: local header, compressed data, central directory, end
-// record, with Zip64 only where a count or an offset needs it.
+// record, with Zip64 only where a count or an offset needs it. Compression
+// is libdeflate's, on whole buffers, as every entry is held whole anyway.
 
+// Text is compressed at level 6, the usual balance; what the template held
+// stored (pictures, compressed already) at level 1.
 struct packer {
-  z_stream strom{};
-  bool bereit = false;
+  libdeflate_compressor* text = nullptr;
+  libdeflate_compressor* bild = nullptr;
   ~packer() {
-    if (bereit) deflateEnd(&strom);
+    libdeflate_free_compressor(text);
+    libdeflate_free_compressor(bild);
   }
 };
 
@@ -258,10 +345,10 @@ Schreiber::Schreiber(Senke senke) : senke_(std::move(senke)) {}
 Ergebnis<Schreiber> Schreiber::neu(Senke senke) {
   Schreiber s(std::move(senke));
   s.packer_ = std::make_unique<packer>();
-  // Raw Deflate (negative window bits): the ZIP headers frame it.
-  if (deflateInit2(&s.packer_->strom, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return fehler("create archive: zlib: out of memory");
-  s.packer_->bereit = true;
+  s.packer_->text = libdeflate_alloc_compressor(6);
+  s.packer_->bild = libdeflate_alloc_compressor(1);
+  if (s.packer_->text == nullptr || s.packer_->bild == nullptr)
+    return fehler("create archive: " + libzipText(ZIP_ER_MEMORY));
   return s;
 }
 
@@ -277,20 +364,19 @@ Schreiber::Schreiber(Schreiber&& andere) noexcept
 Schreiber::~Schreiber() = default;
 
 Ergebnis<> Schreiber::fuegeHinzu(const kopf& k, std::string_view inhalt) {
-  z_stream& z = packer_->strom;
-  if (deflateReset(&z) != Z_OK || !stelleEin(z, k))
-    return std::unexpected(eintragFehler("add", k.name, "zlib: cannot reset the stream"));
-  const auto crc = static_cast<std::uint32_t>(
-      crc32_z(0, reinterpret_cast<const Bytef*>(inhalt.data()), inhalt.size()));
-  std::string gepackt(deflateBound(&z, static_cast<uLong>(inhalt.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(inhalt.data()));
-  z.avail_in = static_cast<uInt>(inhalt.size());  // entries are far below 4 GiB
-  z.next_out = reinterpret_cast<Bytef*>(gepackt.data());
-  z.avail_out = static_cast<uInt>(gepackt.size());
-  if (::deflate(&z, Z_FINISH) != Z_STREAM_END)
-    return std::unexpected(eintragFehler("add", k.name, "zlib: compression failed"));
-  gepackt.resize(z.total_out);
-  return eintragen(k, gepackt, crc, inhalt.size());
+  libdeflate_compressor* c = k.methode == gespeichert ? packer_->bild : packer_->text;
+  std::string daten;
+  // Only what the compressor writes of the bound is ever touched.
+  daten.resize_and_overwrite(libdeflate_deflate_compress_bound(c, inhalt.size()),
+                             [&](char* p, std::size_t n) {
+                               return libdeflate_deflate_compress(c, inhalt.data(), inhalt.size(), p, n);
+                             });
+  if (daten.empty()) return std::unexpected(eintragFehler("add", k.name, "compression failed"));
+  return eintragen(k, daten, libdeflate_crc32(0, inhalt.data(), inhalt.size()), inhalt.size());
+}
+
+Ergebnis<> Schreiber::uebernimm(const kopf& k, const gepackt& g) {
+  return eintragen(k, g.daten, g.crc, g.groesse);
 }
 
 Ergebnis<> Schreiber::eintragen(const kopf& k, std::string_view gepackt, std::uint32_t crc,

@@ -56,9 +56,21 @@ struct kopf {
   std::vector<zusatzfeld> zentral;   // extra fields of the central directory
   std::uint16_t methode = 0;         // compression method (gespeichert, deflate, ...)
   std::uint64_t groesse = 0;         // declared uncompressed size, not trusted
+  std::uint64_t gepacktGroesse = 0;  // declared size of the stored data
+  std::uint32_t crc = 0;             // declared checksum of the content
 
   [[nodiscard]] bool utf8() const { return (schalter & utf8Schalter) != 0; }
 };
+
+// An entry's data as an archive stores them, Deflate-compressed, with the
+// checksum and the size of the content they inflate to.
+struct gepackt {
+  std::string daten;
+  std::uint32_t crc = 0;
+  std::uint64_t groesse = 0;
+};
+
+struct entpacker;  // the reader's Deflate decompressor
 
 // An archive opened for reading; closed (discarded, never written) by the
 // destructor.
@@ -81,14 +93,29 @@ class Leser {
   // "read <name>: entry larger than <grenze> bytes", more than the declared
   // size with "read <name>: entry larger than declared". Other errors:
   // "open <name>: <grund>", "read <name>: <grund>".
+  // The texts of libzip: "CRC error" for a wrong checksum, "Compressed data
+  // invalid" for data that are no Deflate stream.
   [[nodiscard]] Ergebnis<std::string> lies(std::size_t i,
                                            std::uint64_t grenze = groessterEintrag) const;
 
+  // Entry i, which must be Deflate-compressed, as the archive stores it: the
+  // data are inflated once to verify them, with the errors of lies(), and
+  // come back as they are, for a writer to pass on without compressing them
+  // again.
+  [[nodiscard]] Ergebnis<gepackt> liesGepackt(std::size_t i,
+                                              std::uint64_t grenze = groessterEintrag) const;
+
  private:
   Leser() = default;
+  [[nodiscard]] Ergebnis<std::string> liesRoh(std::size_t i) const;
+  [[nodiscard]] Ergebnis<std::string> entpacke(std::size_t i, std::string_view roh,
+                                               std::uint64_t grenze) const;
+  [[nodiscard]] Ergebnis<std::string> liesUeberLibzip(std::size_t i, std::uint64_t grenze) const;
+
   std::unique_ptr<std::string> bytes_;  // the archive, where libzip reads it
   struct ::zip* archiv_ = nullptr;
   std::vector<kopf> eintraege_;
+  std::unique_ptr<entpacker> entpacker_;
 };
 
 // Takes the bytes of a new archive in order; an error ends the archive and
@@ -98,12 +125,11 @@ using Senke = std::function<Ergebnis<>(std::string_view)>;
 // A Senke that appends to ziel, which must outlive it.
 [[nodiscard]] Senke anhaengen(std::string& ziel);
 
-struct packer;  // the writer's Deflate stream
+struct packer;  // the writer's Deflate compressors
 
 // A new archive, written entry by entry into a Senke. Every entry is
-// Deflate-compressed (level 6; where kopf says the entry was stored, mostly
-// pictures that are compressed already, Huffman coding only) and keeps its
-// kopf: name, comment, version made by, the flags that do not describe the
+// Deflate-compressed, by fuegeHinzu() or already by the archive it comes
+// from (uebernimm()), and keeps its kopf: name, comment, version made by, the flags that do not describe the
 // stored form (UTF-8 names among them), MS-DOS time and date, attributes and
 // extra fields, all as they are. Checksum, sizes, the version needed and the
 // flags for the new content are the writer's; Zip64 records are added where
@@ -116,11 +142,17 @@ class Schreiber {
   Schreiber& operator=(Schreiber&&) = delete;
   ~Schreiber();
 
-  // Compresses inhalt and adds it as an entry. Errors: the Senke's, or
-  // "add <name>: <grund>", "add <name>: File already exists" for a name
-  // that is there already (as in the template with duplicate names libzip
-  // reads).
+  // Compresses inhalt and adds it as an entry: text at level 6; what kopf
+  // says was stored uncompressed (mostly pictures, compressed already) at
+  // level 1, where a search for repetitions finds next to nothing. Errors:
+  // the Senke's, or "add <name>: <grund>", "add <name>: File already exists"
+  // for a name that is there already (a template with duplicate names, which
+  // libzip reads).
   [[nodiscard]] Ergebnis<> fuegeHinzu(const kopf& k, std::string_view inhalt);
+
+  // Adds an entry whose Deflate data are given: written as they are.
+  // Errors as for fuegeHinzu().
+  [[nodiscard]] Ergebnis<> uebernimm(const kopf& k, const gepackt& g);
 
   // Writes the central directory and the end records. The writer is spent
   // afterwards. Errors: the Senke's.
@@ -139,7 +171,7 @@ class Schreiber {
   std::string verzeichnis_;        // the central directory, written by beende()
   std::uint64_t anzahl_ = 0;
   std::unordered_set<std::string> namen_;
-  std::unique_ptr<packer> packer_; // one Deflate stream for all entries
+  std::unique_ptr<packer> packer_;
 };
 
 }  // namespace archiv

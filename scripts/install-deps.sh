@@ -4,7 +4,7 @@
 set -eu
 
 pakete="g++ cmake ninja-build pkg-config libre2-dev libzip-dev libexpat1-dev
-libutf8proc-dev zlib1g-dev libgtest-dev libbenchmark-dev
+libutf8proc-dev libdeflate-dev zlib1g-dev libgtest-dev libbenchmark-dev
 g++-mingw-w64-x86-64-posix
 clang-16 libclang-rt-16-dev llvm-16"
 

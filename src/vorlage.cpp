@@ -449,19 +449,35 @@ Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
   return paket;
 }
 
-// Writes the letter's package into datei, entry by entry.
+// Writes the letter's package into datei, entry by entry. Every entry is
+// read whole, which also verifies its checksum, before it goes into the
+// letter. A part that is filled is compressed anew, and so is what the
+// template stored uncompressed; every other entry keeps the template's
+// compressed bytes.
 Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& datei) {
   auto brief = archiv::Schreiber::neu([&datei](std::string_view bytes) { return datei.schreibe(bytes); });
   if (!brief) return std::unexpected(brief.error());
   const auto& eintraege = vorlage.eintraege();
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
     const archiv::kopf& k = eintraege[i];
-    // Every entry is read whole, which also verifies its checksum, before it
-    // goes into the letter.
-    auto inhalt = vorlage.lies(i);
-    if (!inhalt) return std::unexpected(inhalt.error());
-    const Ergebnis<> hinzu = istTextTeil(k.name) ? brief->fuegeHinzu(k, fuelleXML(*inhalt, f))
-                                                 : brief->fuegeHinzu(k, *inhalt);
+    Ergebnis<> hinzu;
+    if (istTextTeil(k.name)) {
+      std::string gefuellt;
+      {
+        const Ergebnis<std::string> inhalt = vorlage.lies(i);
+        if (!inhalt) return std::unexpected(inhalt.error());
+        gefuellt = fuelleXML(*inhalt, f);
+      }  // the template's text is let go before the letter's is compressed
+      hinzu = brief->fuegeHinzu(k, gefuellt);
+    } else if (k.methode == archiv::deflate) {
+      const Ergebnis<archiv::gepackt> gepackt = vorlage.liesGepackt(i);
+      if (!gepackt) return std::unexpected(gepackt.error());
+      hinzu = brief->uebernimm(k, *gepackt);
+    } else {
+      const Ergebnis<std::string> inhalt = vorlage.lies(i);
+      if (!inhalt) return std::unexpected(inhalt.error());
+      hinzu = brief->fuegeHinzu(k, *inhalt);
+    }
     if (!hinzu) return hinzu;
   }
   return brief->beende();

@@ -172,11 +172,23 @@ TEST(Archiv, Fehlertexte) {
     EXPECT_EQ(l.error().text, f.meldung);
   }
 
+  // Stored and Deflate entries are verified, whole or passed on compressed.
   const archiv::Leser kaputt = oeffne(dateien::liesGanz(vorlage("kaputt.docx")).value());
   EXPECT_TRUE(kaputt.lies(0));
   const auto crc = kaputt.lies(1);
   ASSERT_FALSE(crc);
   EXPECT_EQ(crc.error().text, "read word/media/bild.bin: CRC error");
+  const archiv::Leser gepackt = oeffne(dateien::liesGanz(vorlage("kaputt_gepackt.docx")).value());
+  EXPECT_TRUE(gepackt.liesGepackt(0));
+  for (const auto& [i, meldung] :
+       {std::pair{1, "read word/falsche_summe.xml: CRC error"},
+        {2, "read word/kein_deflate.xml: Compressed data invalid"}}) {
+    SCOPED_TRACE(meldung);
+    ASSERT_FALSE(gepackt.lies(i));
+    EXPECT_EQ(gepackt.lies(i).error().text, meldung);
+    ASSERT_FALSE(gepackt.liesGepackt(i));
+    EXPECT_EQ(gepackt.liesGepackt(i).error().text, meldung);
+  }
 
   std::string bytes;
   auto doppelt = archiv::Schreiber::neu(archiv::anhaengen(bytes));

@@ -512,6 +512,10 @@ std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad, c
       gefuellt[kv.name] = *inhaltB;
     } else {
       EXPECT_EQ(*inhaltB, *inhaltV);
+      // What the template holds compressed is passed on as it is.
+      if (kv.methode == archiv::deflate) {
+        EXPECT_EQ(b.liesGepackt(i)->daten, v.liesGepackt(i)->daten);
+      }
     }
   }
   return gefuellt;
@@ -639,12 +643,19 @@ TEST_F(Brief, FehlerDerVorlage) {
 
 TEST_F(Brief, DefekterEintragLoeschtNurDieTemporaereDatei) {
   ASSERT_TRUE(schreibeBrief(vorlage("brief.docx"), pfad("erster.docx"), werte));
-  // A leftover temporary file of the failing letter is emptied and then deleted.
-  ASSERT_TRUE(dateien::Datei::erzeuge(pfad("zweiter.docx.tmp")).value().schreibe("alt"));
-  const auto r = schreibeBrief(vorlage("kaputt.docx"), pfad("zweiter.docx"), werte);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text, "read word/media/bild.bin: CRC error");
-  EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"erster.docx"});
+  // A stored entry, and a compressed one that would be passed on as it is:
+  // both are verified.
+  for (const auto& [kaputt, meldung] :
+       {std::pair{"kaputt.docx", "read word/media/bild.bin: CRC error"},
+        {"kaputt_gepackt.docx", "read word/falsche_summe.xml: CRC error"}}) {
+    SCOPED_TRACE(kaputt);
+    // A leftover temporary file of the failing letter is emptied and then deleted.
+    ASSERT_TRUE(dateien::Datei::erzeuge(pfad("zweiter.docx.tmp")).value().schreibe("alt"));
+    const auto r = schreibeBrief(vorlage(kaputt), pfad("zweiter.docx"), werte);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, meldung);
+    EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"erster.docx"});
+  }
 }
 
 TEST_F(Brief, UebrigeTemporaereDateiWirdUeberschrieben) {

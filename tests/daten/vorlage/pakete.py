@@ -7,6 +7,9 @@ kopfdaten.docx   entry comments, extra fields, attributes and times, a
                  footers 1 to 3, look-alike names that are not filled, an
                  MS-DOS date of 0 and a time in a daylight-saving gap.
 kaputt.docx      a stored entry whose bytes no longer match its checksum.
+kaputt_gepackt.docx  Deflate entries that the template would pass on as they
+                 are: one whose checksum is wrong, one whose data is no
+                 valid Deflate stream.
 alt.docx         an old binary Word document under the new suffix.
 """
 import pathlib
@@ -76,6 +79,27 @@ def kaputt():
     (HIER / "kaputt.docx").write_bytes(daten)
 
 
+def kaputtGepackt():
+    pfad = HIER / "kaputt_gepackt.docx"
+    text = "".join("<w:p><w:r><w:t>Zeile %d</w:t></w:r></w:p>" % i for i in range(200))
+    with zipfile.ZipFile(pfad, "w") as z:
+        z.writestr(eintrag("word/document.xml", (2021, 1, 1, 0, 0, 0)), DOKUMENT % "[Firma]")
+        z.writestr(eintrag("word/falsche_summe.xml", (2021, 1, 1, 0, 0, 0)), text)
+        z.writestr(eintrag("word/kein_deflate.xml", (2021, 1, 1, 0, 0, 0)), text + "<!-- b -->")
+    daten = bytearray(pfad.read_bytes())
+    with zipfile.ZipFile(pfad) as z:
+        summe, kaputt = z.getinfo("word/falsche_summe.xml"), z.getinfo("word/kein_deflate.xml")
+    # The checksum in the local header and in the central directory.
+    alt = struct.pack("<I", summe.CRC)
+    neu = struct.pack("<I", summe.CRC ^ 0xFFFFFFFF)
+    assert daten.count(alt) == 2
+    daten = daten.replace(alt, neu)
+    # A block type that Deflate does not have (11) at the start of the data.
+    beginn = kaputt.header_offset + 30 + len(kaputt.filename)
+    daten[beginn] = 0xFF
+    pfad.write_bytes(daten)
+
+
 def alt():
     # The start of an OLE compound file, as Word 97-2003 writes it.
     (HIER / "alt.docx").write_bytes(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 504)
@@ -84,4 +108,5 @@ def alt():
 if __name__ == "__main__":
     kopfdaten()
     kaputt()
+    kaputtGepackt()
     alt()
