@@ -92,6 +92,21 @@ Zeichen dekodiere(std::string_view s, std::size_t pos) {
   return {wert, form.laenge};
 }
 
+std::size_t offenesEnde(std::string_view s) {
+  for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
+    const auto b0 = static_cast<unsigned char>(s[s.size() - k]);
+    if (istFolgebyte(b0)) continue;
+    const Form form = formVon(b0);
+    if (form.laenge <= k) return 0;  // complete, or no lead byte at all
+    if (k >= 2) {
+      const auto b1 = static_cast<unsigned char>(s[s.size() - k + 1]);
+      if (b1 < form.min2 || b1 > form.max2) return 0;
+    }
+    return k;  // later bytes are continuation bytes, as the loop has seen
+  }
+  return 0;
+}
+
 std::u32string zeichen(std::string_view s) {
   std::u32string aus;
   aus.reserve(s.size());

@@ -25,6 +25,11 @@ struct Zeichen {
 // Decodes the character that begins at s[pos]; pos must be < s.size().
 [[nodiscard]] Zeichen dekodiere(std::string_view s, std::size_t pos);
 
+// The number of bytes at the end of s (0 to 3) that begin a UTF-8 sequence,
+// valid so far but cut off: what a writer that gets text in pieces holds back
+// until the next piece completes it.
+[[nodiscard]] std::size_t offenesEnde(std::string_view s);
+
 // The characters of s, invalid bytes as U+FFFD.
 [[nodiscard]] std::u32string zeichen(std::string_view s);
 

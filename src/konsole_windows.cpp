@@ -4,6 +4,7 @@
 
 #include "aufraeumen.h"
 #include "dateien.h"
+#include "text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -107,14 +108,7 @@ class KonsolenPuffer : public std::streambuf {
   // Writes what is collected, except a UTF-8 sequence cut off at its end,
   // which waits for its remaining bytes.
   void schreibe() {
-    std::size_t ganz = zeile_.size();
-    for (std::size_t zurueck = 1; zurueck <= 3 && zurueck <= zeile_.size(); ++zurueck) {
-      const auto b = static_cast<unsigned char>(zeile_[zeile_.size() - zurueck]);
-      if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-      const std::size_t laenge = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-      if (laenge > zurueck) ganz = zeile_.size() - zurueck;
-      break;
-    }
+    const std::size_t ganz = zeile_.size() - text::offenesEnde(zeile_);
     if (ganz == 0) return;
     // Invalid bytes become U+FFFD.
     const int n = MultiByteToWideChar(CP_UTF8, 0, zeile_.data(), static_cast<int>(ganz), nullptr, 0);

@@ -1,7 +1,12 @@
 #include "vorlage.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
 #include <optional>
+#include <queue>
 #include <utility>
 #include <vector>
 
@@ -32,11 +37,104 @@ namespace {
 
 constexpr std::string_view preserveTag = "<w:t xml:space=\"preserve\">";
 
-// The text elements found in one paragraph. sicher is false when an
-// element's content holds markup, which must never be written back as text.
-struct texte {
+// A growing byte buffer on malloc and realloc. Where the system can (glibc
+// moves a large block with mremap), growing it does not hold the old and
+// the new block at once, so a large part needs its filled size, not twice
+// that. resize() only shortens.
+class Puffer {
+ public:
+  Puffer() = default;
+  Puffer(Puffer&& p) noexcept
+      : daten_(std::exchange(p.daten_, nullptr)),
+        groesse_(std::exchange(p.groesse_, 0)),
+        kapazitaet_(std::exchange(p.kapazitaet_, 0)) {}
+  Puffer& operator=(Puffer&& p) noexcept {
+    std::swap(daten_, p.daten_);
+    std::swap(groesse_, p.groesse_);
+    std::swap(kapazitaet_, p.kapazitaet_);
+    return *this;
+  }
+  ~Puffer() { std::free(daten_); }
+
+  Puffer& operator+=(std::string_view s) {
+    if (!s.empty()) std::memcpy(verlaengere(s.size()), s.data(), s.size());
+    return *this;
+  }
+  void append(std::string_view s, std::size_t pos, std::size_t n = std::string_view::npos) {
+    *this += s.substr(pos, n);
+  }
+  void resize(std::size_t n) { groesse_ = std::min(n, groesse_); }
+  [[nodiscard]] std::size_t size() const { return groesse_; }
+  [[nodiscard]] char* daten() { return daten_; }
+  [[nodiscard]] std::string_view ansicht() const { return {daten_, groesse_}; }
+
+  // n more bytes at the end, not yet written; where they begin.
+  char* verlaengere(std::size_t n) {
+    if (n > kapazitaet_ - groesse_) {
+      const std::size_t neu = std::max({groesse_ + n, 2 * kapazitaet_, std::size_t{4096}});
+      void* p = std::realloc(daten_, neu);
+      if (p == nullptr) throw std::bad_alloc();
+      daten_ = static_cast<char*>(p);
+      kapazitaet_ = neu;
+    }
+    char* ende = daten_ + groesse_;
+    groesse_ += n;
+    return ende;
+  }
+
+ private:
+  char* daten_ = nullptr;
+  std::size_t groesse_ = 0;
+  std::size_t kapazitaet_ = 0;
+};
+
+
+// One text element of the paragraph being filled: byte offsets of its "<"
+// and just past the ">" of its "</w:t>", and where its content, character
+// references decoded, begins in the combined text.
+struct textTeil {
+  std::size_t start;
+  std::size_t ende;
+  std::size_t versatz;
+};
+
+// The text elements found in one paragraph and the combined text, their
+// decoded contents joined. sicher is false when an element's content holds
+// markup, which must never be written back as text.
+class texte {
+ public:
   std::vector<textTeil> teile;
   bool sicher = true;
+
+  // Appends an element and its raw content.
+  void fuegeAn(std::size_t start, std::size_t ende, std::string_view roh) {
+    teile.push_back({start, ende, gesamt().size()});
+    const bool referenzen = roh.find('&') != std::string_view::npos;
+    // One element without references is its own combined text: no copy,
+    // which matters for a paragraph of a hundred megabytes.
+    if (teile.size() == 1 && !referenzen) {
+      einzeln_ = roh;
+      return;
+    }
+    if (einzeln_.data() != nullptr) speicher_ = std::exchange(einzeln_, {});
+    if (referenzen)
+      speicher_ += zeichenreferenz::dekodiere(roh);
+    else
+      speicher_ += roh;
+  }
+
+  [[nodiscard]] std::string_view gesamt() const {
+    return einzeln_.data() != nullptr ? einzeln_ : std::string_view(speicher_);
+  }
+
+  // Where the text of element i ends in gesamt().
+  [[nodiscard]] std::size_t endeVon(std::size_t i) const {
+    return i + 1 < teile.size() ? teile[i + 1].versatz : gesamt().size();
+  }
+
+ private:
+  std::string speicher_;
+  std::string_view einzeln_;
 };
 
 re2::StringPiece stueck(std::string_view s) {
@@ -66,71 +164,192 @@ void findeTexte(std::string_view s, std::size_t von, std::size_t bis, texte& t) 
       t.sicher = false;
       return;
     }
-    t.teile.push_back({static_cast<std::int64_t>(start), static_cast<std::int64_t>(ende),
-                       zeichenreferenz::dekodiere(roh)});
+    t.fuegeAn(start, ende, roh);
     pos = ende;
   }
 }
 
-// Replaces every known placeholder of the combined text in the working
-// texts. Returns whether one was replaced.
-bool ersetzePlatzhalter(const std::vector<textTeil>& teile, std::vector<std::string>& arbeit,
-                        const felder& f) {
-  std::string gesamt;
-  std::vector<std::size_t> versatz;     // offset of each element in gesamt
-  std::vector<std::uint32_t> besitzer;  // element of each byte of gesamt
-  for (std::size_t i = 0; i < teile.size(); ++i) {
-    versatz.push_back(gesamt.size());
-    gesamt += teile[i].text;
-    besitzer.insert(besitzer.end(), teile[i].text.size(), static_cast<std::uint32_t>(i));
+// Appends s to aus as escapeXML() writes it; whether s holds only white space.
+bool haengeMaskiertAn(Puffer& aus, std::string_view s) {
+  bool leer = true;
+  std::string zeichen;
+  for (std::size_t pos = 0; pos < s.size();) {
+    // A run of ASCII that needs no escaping is copied in one piece.
+    std::size_t ende = pos;
+    while (ende < s.size()) {
+      const auto b = static_cast<unsigned char>(s[ende]);
+      if (b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>') break;
+      ++ende;
+    }
+    if (ende > pos) {
+      const std::string_view lauf = s.substr(pos, ende - pos);
+      leer = leer && lauf.find_first_not_of(' ') == std::string_view::npos;
+      aus += lauf;
+      pos = ende;
+      continue;
+    }
+    const text::Zeichen z = text::dekodiere(s, pos);
+    pos += z.laenge;
+    leer = leer && text::istLeerraum(z.wert);
+    switch (z.wert) {
+      case '&': aus += "&amp;"; continue;
+      case '<': aus += "&lt;"; continue;
+      case '>': aus += "&gt;"; continue;
+      default: break;
+    }
+    const bool xmlZeichen = z.wert == 0x9 || z.wert == 0xA || z.wert == 0xD ||
+                            (z.wert >= 0x20 && z.wert != 0xFFFE && z.wert != 0xFFFF);
+    zeichen.clear();
+    text::haengeAn(zeichen, xmlZeichen ? z.wert : text::ersatzzeichen);
+    aus += zeichen;
+  }
+  return leer;
+}
+
+// Escapes one working text that arrives in pieces (text, a value, more
+// text) exactly as escapeXML() escapes it whole: a UTF-8 sequence cut
+// between two pieces waits for its remaining bytes. Notes whether anything
+// but white space was written.
+class Maskierer {
+ public:
+  explicit Maskierer(Puffer& aus) : aus_(aus) {}
+
+  void schreibe(std::string_view s) {
+    if (!wartend_.empty()) {
+      // A character begun in the waiting bytes reaches at most three bytes
+      // into s.
+      const std::size_t genommen = std::min<std::size_t>(s.size(), 3);
+      const std::string kopf = wartend_ + std::string(s.substr(0, genommen));
+      std::size_t pos = 0;
+      while (pos < wartend_.size()) {
+        const std::string_view rest = std::string_view(kopf).substr(pos);
+        if (genommen == s.size() && text::offenesEnde(rest) == rest.size()) {
+          wartend_ = rest;
+          return;
+        }
+        const std::size_t laenge = text::dekodiere(kopf, pos).laenge;
+        schreibeGanz(rest.substr(0, laenge));
+        pos += laenge;
+      }
+      s.remove_prefix(pos - wartend_.size());
+      wartend_.clear();
+    }
+    const std::size_t offen = text::offenesEnde(s);
+    schreibeGanz(s.substr(0, s.size() - offen));
+    wartend_ = s.substr(s.size() - offen);
   }
 
-  std::vector<std::pair<std::size_t, std::size_t>> treffer;
+  // The end of the working text: what still waits is written as it is.
+  void beende() {
+    schreibeGanz(wartend_);
+    wartend_.clear();
+  }
+
+  [[nodiscard]] bool nurLeerraum() const { return nurLeerraum_; }
+
+ private:
+  void schreibeGanz(std::string_view s) { nurLeerraum_ = haengeMaskiertAn(aus_, s) && nurLeerraum_; }
+
+  Puffer& aus_;
+  std::string wartend_;
+  bool nurLeerraum_ = true;
+};
+
+// What filling the text elements of a paragraph gave: whether a known
+// placeholder was replaced, and whether then every working text is blank.
+struct ersetzung {
+  bool geaendert = false;
+  bool leer = false;
+};
+
+// Writes the text elements of t, filled from f, into aus, front to back:
+// vor(i) writes what stands before element i; then the element follows with
+// the preserving start tag, its working text escaped, and "</w:t>". A value
+// goes into the element that holds the "[" of its placeholder, the elements
+// up to the one with the "]" lose the placeholder's text, and that one goes
+// on behind the "]". Nothing is written when no known placeholder is found.
+// Placeholders are matched lazily and every working text is escaped as it
+// is produced, so the cost stays linear in the text and its values.
+template <class Vor>
+ersetzung fuelleTexte(const texte& t, const felder& f, Puffer& aus, Vor&& vor) {
+  const std::string_view g = t.gesamt();
   re2::StringPiece m;
-  for (std::size_t pos = 0;
-       platzhalterMuster.Match(stueck(gesamt), pos, gesamt.size(), RE2::UNANCHORED, &m, 1);) {
-    const auto a = static_cast<std::size_t>(m.data() - gesamt.data());
-    treffer.emplace_back(a, a + m.size());
-    pos = a + m.size();
-  }
+  std::size_t suche = 0, a = 0, b = 0;
+  // The next placeholder with a value, as g[a, b) and its entry.
+  const auto naechster = [&] {
+    while (suche < g.size() &&
+           platzhalterMuster.Match(stueck(g), suche, g.size(), RE2::UNANCHORED, &m, 1)) {
+      a = static_cast<std::size_t>(m.data() - g.data());
+      b = a + m.size();
+      suche = b;
+      if (const auto wert = f.find(g.substr(a + 1, b - a - 2)); wert != f.end()) return wert;
+    }
+    return f.end();
+  };
+  auto wert = naechster();
+  if (wert == f.end()) return {};
 
-  // Each element's new text is assembled front to back: the bytes up to a
-  // placeholder, its value, then on behind its "]". Cutting and joining the
-  // whole working text once per placeholder would cost the element's length
-  // each time.
-  std::vector<std::string> neu(teile.size());
-  std::vector<std::size_t> weiter(teile.size(), 0);  // next byte of each element's text
-  bool ersetzt = false;
-  for (const auto& [a, b] : treffer) {
-    const auto wert = f.find(std::string_view(gesamt).substr(a + 1, b - a - 2));
-    if (wert == f.end()) continue;
-    const std::size_t erstes = besitzer[a], letztes = besitzer[b - 1];
-    neu[erstes].append(teile[erstes].text, weiter[erstes], a - versatz[erstes] - weiter[erstes]);
-    neu[erstes] += wert->second;
-    for (std::size_t i = erstes; i < letztes; ++i) weiter[i] = teile[i].text.size();
-    weiter[letztes] = b - versatz[letztes];
-    ersetzt = true;
-  }
-  if (!ersetzt) return false;
-  for (std::size_t i = 0; i < teile.size(); ++i) {
-    neu[i].append(teile[i].text, weiter[i]);
-    arbeit[i] = std::move(neu[i]);
-  }
-  return ersetzt;
+  const std::size_t n = t.teile.size();
+  std::size_t offen = n;  // the element being written; n before the first
+  std::optional<Maskierer> maske;
+  bool leer = true;
+  const auto schliesse = [&] {
+    maske->beende();
+    leer = leer && maske->nurLeerraum();
+    aus += "</w:t>";
+  };
+  // Opens element i; the ones before it that are not written yet get empty
+  // working texts.
+  const auto oeffne = [&](std::size_t i) {
+    for (std::size_t j = offen == n ? 0 : offen + 1; j <= i; ++j) {
+      if (offen != n) schliesse();
+      vor(j);
+      aus += preserveTag;
+      maske.emplace(aus);
+      offen = j;
+    }
+  };
+  // The element that holds byte p of g. Elements are opened only forward,
+  // and one with empty text holds no byte.
+  const auto besitzer = [&](std::size_t p) {
+    std::size_t i = offen == n ? 0 : offen;
+    while (t.endeVon(i) <= p) ++i;
+    return i;
+  };
+  std::size_t pos = 0;  // the bytes of g before it are written
+  const auto schreibeBis = [&](std::size_t bis) {
+    while (pos < bis) {
+      oeffne(besitzer(pos));
+      const std::size_t stueckEnde = std::min(bis, t.endeVon(offen));
+      maske->schreibe(g.substr(pos, stueckEnde - pos));
+      pos = stueckEnde;
+    }
+  };
+  do {
+    schreibeBis(a);
+    oeffne(besitzer(a));
+    maske->schreibe(wert->second);
+    pos = b;
+  } while ((wert = naechster()) != f.end());
+  schreibeBis(g.size());
+  oeffne(n - 1);
+  schliesse();
+  return {true, leer};
 }
 
-std::vector<std::string> arbeitstexte(const texte& t) {
-  std::vector<std::string> arbeit;
-  for (const textTeil& teil : t.teile) arbeit.push_back(teil.text);
-  return arbeit;
-}
-
-std::string textElement(std::string_view inhalt) {
-  return std::string(preserveTag) + escapeXML(inhalt) + "</w:t>";
-}
-
-bool alleLeer(const std::vector<std::string>& arbeit) {
-  return std::ranges::all_of(arbeit, [](const std::string& s) { return text::trimme(s).empty(); });
+// Appends the paragraph absatz, filled from f, to aus; unchanged where it
+// holds no known placeholder.
+ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const felder& f) {
+  texte t;
+  findeTexte(absatz, 0, absatz.size(), t);
+  std::size_t pos = 0;  // the bytes of absatz before it are written
+  const auto vor = [&](std::size_t i) {
+    aus.append(absatz, pos, t.teile[i].start - pos);
+    pos = t.teile[i].ende;
+  };
+  const ersetzung e = t.sicher ? fuelleTexte(t, f, aus, vor) : ersetzung{};
+  aus.append(absatz, pos);
+  return e;
 }
 
 // --- The block structure of a part ----------------------------------------
@@ -297,20 +516,21 @@ void behalteNoetige(const std::vector<knoten>& k, std::vector<bool>& weg) {
   }
 }
 
-// A stretch of the part replaced by text: a filled paragraph (absatz names
-// its knoten) or a text element.
+// A text element of a paragraph around text boxes, filled ahead of the
+// paragraphs inside the boxes.
 struct aenderung {
   std::size_t start;
   std::size_t ende;
   std::string text;
-  std::uint32_t absatz = kein;
+  bool operator>(const aenderung& andere) const { return start > andere.start; }
 };
 
 // A paragraph holding text boxes: its own text elements, those outside the
 // blocks inside it, are filled in place. It is never removed, since that
 // would take the text boxes with it.
+template <class Ablage>
 void fuelleAeusseren(std::string_view s, const std::vector<knoten>& k, std::uint32_t absatz,
-                     const felder& f, std::vector<aenderung>& aenderungen) {
+                     const felder& f, Ablage& ablage) {
   texte t;
   std::size_t von = k[absatz].start;
   for (const std::uint32_t i : kinder(k, absatz)) {
@@ -318,75 +538,72 @@ void fuelleAeusseren(std::string_view s, const std::vector<knoten>& k, std::uint
     von = k[i].ende;
   }
   findeTexte(s, von, k[absatz].ende, t);
-  if (!t.sicher || t.teile.empty()) return;
-  std::vector<std::string> arbeit = arbeitstexte(t);
-  if (!ersetzePlatzhalter(t.teile, arbeit, f)) return;
+  if (!t.sicher) return;
+  Puffer neu;
+  std::vector<std::size_t> grenzen;  // where each element begins in neu
+  if (!fuelleTexte(t, f, neu, [&](std::size_t) { grenzen.push_back(neu.size()); }).geaendert) return;
+  grenzen.push_back(neu.size());
   for (std::size_t i = 0; i < t.teile.size(); ++i)
-    aenderungen.push_back({static_cast<std::size_t>(t.teile[i].start),
-                           static_cast<std::size_t>(t.teile[i].ende), textElement(arbeit[i])});
+    ablage.push({t.teile[i].start, t.teile[i].ende,
+                 std::string(neu.ansicht().substr(grenzen[i], grenzen[i + 1] - grenzen[i]))});
 }
 
-std::string wende(std::string_view s, std::vector<aenderung>& aenderungen) {
-  std::ranges::sort(aenderungen, {}, &aenderung::start);
-  std::string aus;
-  aus.reserve(s.size());
-  std::size_t pos = 0;
-  for (const aenderung& a : aenderungen) {
-    aus.append(s, pos, a.start - pos);
-    aus += a.text;
-    pos = a.ende;
+// A blank paragraph whose removal waits for the decision about its cell,
+// text box, header or footer: where it would stand in the output, and its
+// filled text.
+struct luecke {
+  std::size_t ort;
+  std::uint32_t absatz;
+  std::string text;
+};
+
+// Puts the paragraphs of luecken that are not weg back into aus, in place:
+// from the last to the first, each stretch behind one moves by the size of
+// what goes in before it.
+void setzeEin(Puffer& aus, const std::vector<luecke>& luecken, const std::vector<bool>& weg) {
+  std::size_t verschiebung = 0;
+  for (const luecke& l : luecken)
+    if (!weg[l.absatz]) verschiebung += l.text.size();
+  if (verschiebung == 0) return;
+  std::size_t ende = aus.size();  // end of the stretch that moves next
+  aus.verlaengere(verschiebung);
+  char* d = aus.daten();
+  for (auto l = luecken.rbegin(); l != luecken.rend(); ++l) {
+    if (weg[l->absatz]) continue;
+    std::memmove(d + l->ort + verschiebung, d + l->ort, ende - l->ort);
+    verschiebung -= l->text.size();
+    std::memcpy(d + l->ort + verschiebung, l->text.data(), l->text.size());
+    ende = l->ort;
   }
-  aus.append(s, pos);
-  return aus;
 }
 
-}  // namespace
-
-std::string escapeXML(std::string_view s) {
-  std::string aus;
-  aus.reserve(s.size() + s.size() / 8);
-  for (std::size_t pos = 0; pos < s.size();) {
-    const text::Zeichen z = text::dekodiere(s, pos);
-    pos += z.laenge;
-    switch (z.wert) {
-      case '&': aus += "&amp;"; continue;
-      case '<': aus += "&lt;"; continue;
-      case '>': aus += "&gt;"; continue;
-      default: break;
-    }
-    const bool xmlZeichen = z.wert == 0x9 || z.wert == 0xA || z.wert == 0xD ||
-                            (z.wert >= 0x20 && z.wert != 0xFFFE && z.wert != 0xFFFF);
-    text::haengeAn(aus, xmlZeichen ? z.wert : text::ersatzzeichen);
-  }
-  return aus;
-}
-
-fuellung fuelleAbsatz(std::string_view absatz, const felder& f) {
-  texte t;
-  findeTexte(absatz, 0, absatz.size(), t);
-  if (!t.sicher || t.teile.empty()) return {std::string(absatz)};
-  std::vector<std::string> arbeit = arbeitstexte(t);
-  if (!ersetzePlatzhalter(t.teile, arbeit, f)) return {std::string(absatz)};
-
-  std::string aus;
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < t.teile.size(); ++i) {
-    const auto start = static_cast<std::size_t>(t.teile[i].start);
-    aus.append(absatz, pos, start - pos);
-    aus += textElement(arbeit[i]);
-    pos = static_cast<std::size_t>(t.teile[i].ende);
-  }
-  aus.append(absatz, pos);
-  return {std::move(aus), true, alleLeer(arbeit)};
-}
-
-std::string fuelleXML(std::string_view xml, const felder& f) {
+// The part filled, as fuelleXML() describes it, written front to back into
+// one buffer: the text between changed paragraphs as it is, each changed
+// paragraph as it is filled. Only blank paragraphs of cells, text boxes,
+// headers and footers are kept aside until it is known whether they must
+// stay.
+Puffer fuelle(std::string_view xml, const felder& f) {
+  Puffer aus;
   const std::optional<std::vector<knoten>> k = gliedere(xml);
-  if (!k) return std::string(xml);
+  if (!k) {
+    aus += xml;
+    return aus;
+  }
 
-  // weg marks the filled paragraphs that became blank, by knoten.
-  std::vector<aenderung> aenderungen;
-  std::vector<bool> weg(k->size(), false);
+  std::size_t pos = 0;  // the bytes of xml before it are written
+  std::priority_queue<aenderung, std::vector<aenderung>, std::greater<>> vorgemerkt;
+  std::vector<luecke> luecken;
+  std::vector<bool> weg(k->size(), false);  // by knoten: blank paragraphs removed
+  const auto kopiereBis = [&](std::size_t bis) {
+    for (; !vorgemerkt.empty() && vorgemerkt.top().start < bis; vorgemerkt.pop()) {
+      aus.append(xml, pos, vorgemerkt.top().start - pos);
+      aus += vorgemerkt.top().text;
+      pos = vorgemerkt.top().ende;
+    }
+    aus.append(xml, pos, bis - pos);
+    pos = bis;
+  };
+
   const re2::StringPiece ganz = stueck(xml);
   for (std::uint32_t i = 0; i < k->size(); ++i) {
     const knoten& a = (*k)[i];
@@ -395,7 +612,7 @@ std::string fuelleXML(std::string_view xml, const felder& f) {
     // are looked at, so that paragraphs nested deep stay linear.
     if (a.letztesKind != kein) {
       const std::string_view anfang = xml.substr(a.start, 5);
-      if (anfang == "<w:p " || anfang == "<w:p>") fuelleAeusseren(xml, *k, i, f, aenderungen);
+      if (anfang == "<w:p " || anfang == "<w:p>") fuelleAeusseren(xml, *k, i, f, vorgemerkt);
       continue;
     }
     // Without a "[" or a character reference that could decode to one, a
@@ -408,19 +625,43 @@ std::string fuelleXML(std::string_view xml, const felder& f) {
     // Otherwise the span is the whole paragraph, unless an end tag hides in
     // a comment or the like; such a paragraph stays as it is.
     if (m.size() != a.ende - a.start) continue;
-    fuellung r = fuelleAbsatz(span, f);
-    if (!r.geaendert) continue;
+    kopiereBis(a.start);
+    const std::size_t ort = aus.size();
+    const ersetzung e = fuelleAbsatzIn(aus, span, f);
+    pos = a.ende;
     // A paragraph that carries a section break in its properties ends a
     // section; removing it would merge two sections and lose the first
     // one's page settings, headers and footers.
-    weg[i] = r.leer && span.find("<w:sectPr") == std::string_view::npos;
-    aenderungen.push_back({a.start, a.ende, std::move(r.text), i});
+    if (!e.leer || span.find("<w:sectPr") != std::string_view::npos) continue;
+    weg[i] = true;
+    const art bereich = (*k)[a.bereich].typ;
+    if (bereich == art::zelle || bereich == art::rahmen)
+      luecken.push_back({ort, i, std::string(aus.ansicht().substr(ort))});
+    aus.resize(ort);
   }
+  kopiereBis(xml.size());
 
   behalteNoetige(*k, weg);
-  for (aenderung& a : aenderungen)
-    if (a.absatz != kein && weg[a.absatz]) a.text.clear();
-  return wende(xml, aenderungen);
+  setzeEin(aus, luecken, weg);
+  return aus;
+}
+
+}  // namespace
+
+std::string escapeXML(std::string_view s) {
+  Puffer aus;
+  haengeMaskiertAn(aus, s);
+  return std::string(aus.ansicht());
+}
+
+fuellung fuelleAbsatz(std::string_view absatz, const felder& f) {
+  Puffer aus;
+  const ersetzung e = fuelleAbsatzIn(aus, absatz, f);
+  return {std::string(aus.ansicht()), e.geaendert, e.leer};
+}
+
+std::string fuelleXML(std::string_view xml, const felder& f) {
+  return std::string(fuelle(xml, f).ansicht());
 }
 
 bool istTextTeil(std::string_view name) {
@@ -462,13 +703,13 @@ Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& 
     const archiv::kopf& k = eintraege[i];
     Ergebnis<> hinzu;
     if (istTextTeil(k.name)) {
-      std::string gefuellt;
+      Puffer gefuellt;
       {
         const Ergebnis<std::string> inhalt = vorlage.lies(i);
         if (!inhalt) return std::unexpected(inhalt.error());
-        gefuellt = fuelleXML(*inhalt, f);
+        gefuellt = fuelle(*inhalt, f);
       }  // the template's text is let go before the letter's is compressed
-      hinzu = brief->fuegeHinzu(k, gefuellt);
+      hinzu = brief->fuegeHinzu(k, gefuellt.ansicht());
     } else if (k.methode == archiv::deflate) {
       const Ergebnis<archiv::gepackt> gepackt = vorlage.liesGepackt(i);
       if (!gepackt) return std::unexpected(gepackt.error());

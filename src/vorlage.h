@@ -30,15 +30,6 @@ extern const RE2 absatzMuster;
 extern const RE2 textMuster;
 extern const RE2 platzhalterMuster;
 
-// One text element of the paragraph being filled: byte offsets of its "<" and
-// just past the ">" of its "</w:t>", and its content with character
-// references decoded.
-struct textTeil {
-  std::int64_t start;
-  std::int64_t ende;
-  std::string text;
-};
-
 struct fuellung {
   std::string text;         // the paragraph's new XML, the input when unchanged
   bool geaendert = false;   // at least one known placeholder was replaced

@@ -29,6 +29,26 @@ TEST(Text, DekodiertUngueltigeBytesEinzelnAlsErsatzzeichen) {
   EXPECT_EQ(text::laenge("Köln–"), 5u);
 }
 
+TEST(Text, OffenesEndeHaeltNurBegonneneFolgenZurueck) {
+  struct Fall {
+    std::string s;
+    std::size_t offen;
+  };
+  const std::vector<Fall> faelle = {
+      {"", 0},           {"abc", 0},
+      {"a\xC3", 1},      {"\xC3\xA4", 0},        // ä complete
+      {"\xE2\x82", 2},   {"\xE2", 1},            // € begun
+      {"\xF0\x9F\x98", 3}, {"\xF0\x9F\x98\x80", 0},
+      {"\xC0", 0},       {"\xE0\x80", 0},        // overlong: no valid start
+      {"\xED\xA0", 0},   {"\xF4\x90", 0},        // surrogate, beyond U+10FFFF
+      {"\x80\x80\x80", 0}, {"\xFF", 0},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(testing::PrintToString(f.s));
+    EXPECT_EQ(text::offenesEnde(f.s), f.offen);
+  }
+}
+
 TEST(Text, LeerraumIstGenauDieListe) {
   for (const char32_t c : std::initializer_list<char32_t>{0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A,
                      0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {

@@ -16,6 +16,7 @@
 #include "archiv.h"
 #include "dateien.h"
 #include "text.h"
+#include "zeichenreferenz.h"
 
 namespace {
 
@@ -195,6 +196,94 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
     EXPECT_EQ(r.geaendert, geaendert);
     EXPECT_EQ(r.leer, fall.leer);
     EXPECT_TRUE(absatzTexte(teil(r.text)).has_value()) << r.text;
+  }
+}
+
+// The filling of one paragraph as the rules describe it, step by step: an
+// owner table for every byte of the combined text, placeholders replaced from
+// the last to the first in working texts, each working text escaped whole.
+// Paragraphs here hold no self-closing text elements and no markup in them.
+fuellung nachDenRegeln(const std::string& absatz, const felder& f) {
+  struct teil {
+    std::size_t start, ende;
+    std::string text;
+  };
+  std::vector<teil> teile;
+  std::string gesamt;
+  std::vector<std::size_t> besitzer;
+  re2::StringPiece rest(absatz), m[2];
+  while (textMuster.Match(re2::StringPiece(absatz), rest.data() - absatz.data(), absatz.size(),
+                          RE2::UNANCHORED, m, 2)) {
+    const auto start = static_cast<std::size_t>(m[0].data() - absatz.data());
+    teile.push_back({start, start + m[0].size(), zeichenreferenz::dekodiere(std::string_view(m[1].data(), m[1].size()))});
+    besitzer.insert(besitzer.end(), teile.back().text.size(), teile.size() - 1);
+    gesamt += teile.back().text;
+    rest = re2::StringPiece(m[0].data() + m[0].size(), absatz.data() + absatz.size() - (m[0].data() + m[0].size()));
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> treffer;
+  re2::StringPiece p;
+  for (std::size_t pos = 0; platzhalterMuster.Match(gesamt, pos, gesamt.size(), RE2::UNANCHORED, &p, 1);) {
+    const auto a = static_cast<std::size_t>(p.data() - gesamt.data());
+    treffer.emplace_back(a, a + p.size());
+    pos = a + p.size();
+  }
+  std::vector<std::size_t> versatz;
+  for (std::size_t i = 0, summe = 0; i < teile.size(); summe += teile[i++].text.size()) versatz.push_back(summe);
+  std::vector<std::string> arbeit;
+  for (const teil& t : teile) arbeit.push_back(t.text);
+  bool geaendert = false;
+  for (auto it = treffer.rbegin(); it != treffer.rend(); ++it) {
+    const auto [a, b] = *it;
+    const auto wert = f.find(gesamt.substr(a + 1, b - a - 2));
+    if (wert == f.end()) continue;
+    const std::size_t erstes = besitzer[a], letztes = besitzer[b - 1];
+    std::string& e = arbeit[erstes];
+    if (erstes == letztes) {
+      e = e.substr(0, a - versatz[erstes]) + wert->second + e.substr(b - versatz[erstes]);
+    } else {
+      e = e.substr(0, a - versatz[erstes]) + wert->second;
+      for (std::size_t i = erstes + 1; i < letztes; ++i) arbeit[i].clear();
+      arbeit[letztes] = arbeit[letztes].substr(b - versatz[letztes]);
+    }
+    geaendert = true;
+  }
+  if (!geaendert) return {absatz};
+  std::string aus;
+  std::size_t pos = 0;
+  bool leer = true;
+  for (std::size_t i = 0; i < teile.size(); ++i) {
+    aus += absatz.substr(pos, teile[i].start - pos) + "<w:t xml:space=\"preserve\">" + escapeXML(arbeit[i]) + "</w:t>";
+    pos = teile[i].ende;
+    leer = leer && text::trimme(arbeit[i]).empty();
+  }
+  return {aus + absatz.substr(pos), true, leer};
+}
+
+// Random paragraphs of split placeholders, references, blanks and UTF-8
+// sequences cut between runs and values: the filling gives what the rules
+// give.
+TEST(Vorlage, FuelleAbsatzWieDieRegeln) {
+  std::mt19937 zufall(20261217);
+  const auto wahl = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(zufall); };
+  const char* stuecke[] = {"[Firma]", "[Fir", "ma]", "[", "]", "x ", "&amp;", " ", "\u00A0", "[Unbekannt]",
+                           "&#91;Firma&#93;", "[Leer]", "\xC3", "\xA4", "\xF0\x9F", "\x98\x80", "[Halb]",
+                           "[Rest]", "&lt;", "\t", "ä€"};
+  const felder f = {{"Firma", "A&B"}, {"Leer", " \u3000"}, {"Halb", "\xA4x"}, {"Rest", "\x98"}, {"Unbekannt", ""}};
+  for (int runde = 0; runde < 2000; ++runde) {
+    std::string absatz = "<w:p><w:pPr/>";
+    for (std::size_t i = wahl(5); i > 0; --i) {
+      absatz += wahl(3) ? "<w:r><w:t>" : "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">";
+      for (std::size_t j = wahl(4); j > 0; --j) absatz += stuecke[wahl(std::size(stuecke))];
+      absatz += "</w:t></w:r>";
+      if (wahl(4) == 0) absatz += "<w:bookmarkStart w:id=\"1\"/>";
+    }
+    absatz += "</w:p>";
+    SCOPED_TRACE(absatz);
+    const fuellung soll = nachDenRegeln(absatz, f);
+    const fuellung ist = fuelleAbsatz(absatz, f);
+    EXPECT_EQ(ist.text, soll.text);
+    EXPECT_EQ(ist.geaendert, soll.geaendert);
+    EXPECT_EQ(ist.leer, soll.leer);
   }
 }
 
