@@ -1,26 +1,49 @@
-// Letters per second from a realistic template (header, footer, styles, a
-// text-box address field, a picture stored uncompressed; about 30 KB),
-// against floors that re-deflate every entry without filling; and the
-// filling speed on a large main document.
+// How fast letters are written from a realistic template (header, footer,
+// styles, a text-box address field, a picture stored uncompressed; about
+// 32 KB), measured against a naive floor in the same run:
 //
-//   build/<dir>/vorlage_bench --benchmark_counters_tabular=true
+//   Boden      the template read once (inflated by libzip); per letter every
+//              entry deflated anew by one reused zlib stream at level 6, no
+//              filling, the plainest ZIP written to a .tmp file and renamed;
+//   Brief      schreibeBrief, the whole letter writer;
+//   Programm   the release program on a workbook of 1,000 rows, 800 of them
+//              open, with the same template: wall time per letter and the
+//              program's peak memory;
+//   FuelleXML  the filling alone on a main document of about 1 MB.
+//
+// At the end the ratios Brief/Boden and Programm/Boden per letter.
+//
+//   build/release/vorlage_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "archiv.h"
 #include "dateien.h"
+#include "testmappe.h"
 #include "vorlage.h"
+
+extern char** environ;
 
 namespace {
 
-const std::string vorlage =
-    (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/daten/vorlage/realistisch.docx")
-        .string();
+namespace fs = std::filesystem;
+
+const fs::path quellen = fs::path(__FILE__).parent_path().parent_path();
+const std::string vorlage = (quellen / "tests/daten/vorlage/realistisch.docx").string();
 
 const felder werte = {
     {"Firma", "Beispiel & Co. KG"}, {"Ansprechpartner", ""},       {"Strasse", "Hauptstraße 1"},
@@ -31,80 +54,174 @@ const felder werte = {
     {"Meine E-Mail", "erika@example.org"},
 };
 
-std::string zielordner() {
-  const auto ordner = std::filesystem::temp_directory_path() / "vorlage_bench";
-  std::filesystem::create_directories(ordner);
-  return ordner.string();
+fs::path arbeitsordner() {
+  const fs::path ordner = fs::temp_directory_path() / "vorlage_bench";
+  fs::create_directories(ordner);
+  return ordner;
 }
 
+struct eintrag {
+  std::string name, inhalt;
+};
+
+// The template's entries, inflated by libzip.
+std::vector<eintrag> vorlagenInhalt() {
+  std::vector<eintrag> aus;
+  zip_t* za = zip_open(vorlage.c_str(), ZIP_RDONLY, nullptr);
+  for (zip_int64_t i = 0; za != nullptr && i < zip_get_num_entries(za, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+    std::string inhalt(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    zip_fread(f, inhalt.data(), st.size);
+    zip_fclose(f);
+    aus.push_back({st.name, std::move(inhalt)});
+  }
+  if (za != nullptr) zip_discard(za);
+  return aus;
+}
+
+void le(std::string& s, std::uint32_t wert, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((wert >> (8 * i)) & 0xFF));
+}
+
+// The floor's letter: every entry deflated anew by one reused zlib stream at
+// level 6, in the plainest ZIP the format allows.
+std::string bodenZip(const std::vector<eintrag>& eintraege, z_stream& z) {
+  std::string zip, verzeichnis;
+  for (const eintrag& e : eintraege) {
+    deflateReset(&z);
+    std::string daten(deflateBound(&z, static_cast<uLong>(e.inhalt.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(e.inhalt.data()));
+    z.avail_in = static_cast<uInt>(e.inhalt.size());
+    z.next_out = reinterpret_cast<Bytef*>(daten.data());
+    z.avail_out = static_cast<uInt>(daten.size());
+    deflate(&z, Z_FINISH);
+    daten.resize(z.total_out);
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(e.inhalt.data()), static_cast<uInt>(e.inhalt.size())));
+    const auto ort = static_cast<std::uint32_t>(zip.size());
+    for (std::string* kopf : {&zip, &verzeichnis}) {
+      const bool zentral = kopf == &verzeichnis;
+      le(*kopf, zentral ? 0x02014b50 : 0x04034b50, 4);
+      if (zentral) le(*kopf, 20, 2);
+      for (const std::uint32_t feld : {20u, 0u, 8u, 0u, 0u}) le(*kopf, feld, 2);  // version, flags, method, time, date
+      le(*kopf, crc, 4);
+      le(*kopf, static_cast<std::uint32_t>(daten.size()), 4);
+      le(*kopf, static_cast<std::uint32_t>(e.inhalt.size()), 4);
+      le(*kopf, static_cast<std::uint32_t>(e.name.size()), 2);
+      le(*kopf, 0, 2);
+      if (zentral) {
+        for (int i = 0; i < 4; ++i) le(*kopf, 0, i < 3 ? 2 : 4);  // comment, disk, attributes
+        le(*kopf, ort, 4);
+      }
+      *kopf += e.name;
+    }
+    zip += daten;
+  }
+  const auto beginn = static_cast<std::uint32_t>(zip.size());
+  zip += verzeichnis;
+  le(zip, 0x06054b50, 4);
+  le(zip, 0, 4);
+  le(zip, static_cast<std::uint32_t>(eintraege.size()), 2);
+  le(zip, static_cast<std::uint32_t>(eintraege.size()), 2);
+  le(zip, static_cast<std::uint32_t>(verzeichnis.size()), 4);
+  le(zip, beginn, 4);
+  le(zip, 0, 2);
+  return zip;
+}
+
+void Boden(benchmark::State& state) {
+  const std::vector<eintrag> eintraege = vorlagenInhalt();
+  const std::string ziel = (arbeitsordner() / "boden.docx").string();
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  for (auto _ : state) {
+    const std::string bytes = bodenZip(eintraege, z);
+    auto datei = dateien::Datei::erzeuge(ziel + ".tmp").value();
+    if (!datei.schreibe(bytes) || !datei.schliesse() || !dateien::benenneUm(ziel + ".tmp", ziel))
+      state.SkipWithError("write");
+  }
+  deflateEnd(&z);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Boden)->Iterations(2000)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void Brief(benchmark::State& state) {
-  const std::string ziel = dateien::verbinde(zielordner(), "brief.docx");
+  const std::string ziel = (arbeitsordner() / "brief.docx").string();
   for (auto _ : state)
     if (!schreibeBrief(vorlage, ziel, werte)) state.SkipWithError("schreibeBrief");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(Brief)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Brief)->Iterations(2000)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The naive floor: the template read and every entry deflated anew by
-// libzip on its own (its default level, a stream per entry), no filling;
-// the letter written the same way.
-void BodenLibzip(benchmark::State& state) {
-  const std::string ziel = dateien::verbinde(zielordner(), "boden_libzip.docx");
-  for (auto _ : state) {
-    auto leser = archiv::Leser::oeffne(dateien::liesGanz(vorlage).value()).value();
-    std::vector<std::string> inhalte;
-    for (std::size_t i = 0; i < leser.eintraege().size(); ++i) inhalte.push_back(leser.lies(i).value());
-    zip_source_t* puffer = zip_source_buffer_create(nullptr, 0, 0, nullptr);
-    zip_source_keep(puffer);
-    zip_t* za = zip_open_from_source(puffer, ZIP_TRUNCATE, nullptr);
-    for (std::size_t i = 0; i < inhalte.size(); ++i) {
-      const zip_int64_t j = zip_file_add(
-          za, leser.eintraege()[i].name.c_str(),
-          zip_source_buffer(za, inhalte[i].data(), inhalte[i].size(), 0), ZIP_FL_ENC_UTF_8);
-      zip_set_file_compression(za, static_cast<zip_uint64_t>(j), ZIP_CM_DEFLATE, 0);
-    }
-    zip_close(za);
-    zip_stat_t st;
-    zip_source_stat(puffer, &st);
-    std::string bytes(st.size, '\0');
-    zip_source_open(puffer);
-    zip_source_read(puffer, bytes.data(), st.size);
-    zip_source_close(puffer);
-    zip_source_free(puffer);
-    auto datei = dateien::Datei::erzeuge(ziel + ".tmp").value();
-    if (!datei.schreibe(bytes) || !datei.schliesse() || !dateien::benenneUm(ziel + ".tmp", ziel))
-      state.SkipWithError("write");
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BodenLibzip)->Iterations(1000)->Unit(benchmark::kMillisecond);
+#ifdef PROGRAMM
+constexpr int zeilen = 1000, offen = 800;
 
-// The same with this program's writer, which deflates with one reused
-// stream: what is left when only the copying of unchanged entries is taken
-// away.
-void Boden(benchmark::State& state) {
-  const std::string ziel = dateien::verbinde(zielordner(), "boden.docx");
-  for (auto _ : state) {
-    auto leser = archiv::Leser::oeffne(dateien::liesGanz(vorlage).value()).value();
-    std::string bytes;
-    auto neu = archiv::Schreiber::neu(archiv::anhaengen(bytes)).value();
-    for (std::size_t i = 0; i < leser.eintraege().size(); ++i)
-      if (!neu.fuegeHinzu(leser.eintraege()[i], leser.lies(i).value())) state.SkipWithError("add");
-    if (!neu.beende()) state.SkipWithError("end");
-    auto datei = dateien::Datei::erzeuge(ziel + ".tmp").value();
-    if (!datei.schreibe(bytes) || !datei.schliesse() || !dateien::benenneUm(ziel + ".tmp", ziel))
-      state.SkipWithError("write");
-  }
-  state.SetItemsProcessed(state.iterations());
+// A folder with the program, the template and a workbook of 1,000
+// applications, 800 of them open; the letters go to its "Bewerbungen".
+fs::path programmOrdner() {
+  const fs::path ordner = arbeitsordner() / "programm";
+  fs::remove_all(ordner);
+  fs::create_directories(ordner);
+  fs::copy_file(PROGRAMM, ordner / "Anschreibmeister");
+  fs::copy_file(vorlage, ordner / "Anschreiben_Vorlage.docx");
+  mappe::Zeilen bewerbungen = {
+      {"Firma", "Anrede", "Vorname", "Nachname", "Strasse", "PLZ", "Ort", "Stelle", "Status"}};
+  for (int i = 0; i < zeilen; ++i)
+    bewerbungen.push_back({"Firma " + std::to_string(i) + " GmbH", i % 2 ? "Frau" : "Herr", "Vorname",
+                           "Nachname " + std::to_string(i), "Hauptstraße " + std::to_string(i), "1067",
+                           "Dresden", "Buchhalter", i < offen ? "offen" : "abgesagt"});
+  const std::string mappe = testmappe({{"Meine Daten",
+                                        {{"Vorname und Nachname", "Erika Mustermann"},
+                                         {"Straße und Hausnummer", "Ringweg 2"},
+                                         {"PLZ und Wohnort", "04109 Leipzig"},
+                                         {"Telefon", "0341 12345"},
+                                         {"E-Mail", "erika@example.org"}}},
+                                       {"Bewerbungen", bewerbungen}});
+  auto datei = dateien::Datei::erzeuge((ordner / "Bewerbungsliste.xlsx").string()).value();
+  if (!datei.schreibe(mappe) || !datei.schliesse()) std::abort();
+  return ordner;
 }
-BENCHMARK(Boden)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+// The whole program, started as a user starts it: standard input at its end,
+// no file manager on the search path. Time per letter; peak memory in MB.
+void Programm(benchmark::State& state) {
+  const fs::path ordner = programmOrdner();
+  const std::string programm = (ordner / "Anschreibmeister").string();
+  double spitze = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(ordner / "Bewerbungen");
+    state.ResumeTiming();
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&aktionen, 1, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(programm.c_str()), nullptr};
+    char pfad[] = "PATH=/nirgends";
+    char* envp[] = {pfad, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, programm.c_str(), &aktionen, nullptr, argv, envp) != 0)
+      state.SkipWithError("spawn");
+    posix_spawn_file_actions_destroy(&aktionen);
+    int status = 0;
+    rusage nutzung{};
+    wait4(pid, &status, 0, &nutzung);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("exit code");
+    spitze = std::max(spitze, nutzung.ru_maxrss / 1024.0);
+  }
+  state.SetItemsProcessed(state.iterations() * offen);
+  state.counters["Spitze_MB"] = spitze;
+}
+BENCHMARK(Programm)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // The template's main document with its body repeated to about 1 MB.
 void FuelleXML(benchmark::State& state) {
-  auto leser = archiv::Leser::oeffne(dateien::liesGanz(vorlage).value()).value();
   std::string xml;
-  for (std::size_t i = 0; i < leser.eintraege().size(); ++i)
-    if (leser.eintraege()[i].name == "word/document.xml") xml = leser.lies(i).value();
+  for (const eintrag& e : vorlagenInhalt())
+    if (e.name == "word/document.xml") xml = e.inhalt;
   const std::size_t anfang = xml.find("<w:body>") + 8, ende = xml.find("<w:sectPr");
   const std::string body = xml.substr(anfang, ende - anfang);
   std::string gross = xml.substr(0, anfang);
@@ -115,6 +232,35 @@ void FuelleXML(benchmark::State& state) {
 }
 BENCHMARK(FuelleXML)->Unit(benchmark::kMillisecond);
 
+// Remembers the median time per letter of each benchmark, for the ratios.
+class Bericht : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& laeufe) override {
+    ConsoleReporter::ReportRuns(laeufe);
+    for (const Run& l : laeufe) {
+      if (l.aggregate_name != "median") continue;
+      const auto stueck = l.counters.find("items_per_second");
+      if (stueck != l.counters.end() && stueck->second.value > 0)
+        proBrief[l.run_name.function_name] = 1000.0 / stueck->second.value;
+    }
+  }
+  std::map<std::string, double> proBrief;  // milliseconds
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Bericht bericht;
+  benchmark::RunSpecifiedBenchmarks(&bericht);
+  const auto boden = bericht.proBrief.find("Boden");
+  if (boden == bericht.proBrief.end()) return 0;
+  std::printf("\nMedian je Brief: Boden %.3f ms", boden->second);
+  for (const char* name : {"Brief", "Programm"}) {
+    const auto b = bericht.proBrief.find(name);
+    if (b != bericht.proBrief.end())
+      std::printf(", %s %.3f ms (%.2f × Boden)", name, b->second, b->second / boden->second);
+  }
+  std::printf("\n");
+  return 0;
+}
