@@ -48,8 +48,7 @@ inline std::size_t mutiere(std::uint8_t* daten, std::size_t groesse, std::size_t
       !xml.empty() && zufall() % 4 != 0 ? xml[zufall() % xml.size()] : zufall() % eintraege.size();
 
   std::string neu;
-  auto schreiber = archiv::Schreiber::neu(archiv::anhaengen(neu));
-  if (!schreiber) return LLVMFuzzerMutate(daten, groesse, hoechstens);
+  archiv::Schreiber schreiber(archiv::anhaengen(neu));
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
     archiv::kopf k = eintraege[i];
     auto inhalt = paket->lies(i, std::uint64_t{1} << 24);
@@ -62,9 +61,9 @@ inline std::size_t mutiere(std::uint8_t* daten, std::size_t groesse, std::size_t
         *inhalt = mutiert(std::move(*inhalt), platz);
       }
     }
-    if (!schreiber->fuegeHinzu(k, std::move(*inhalt))) return LLVMFuzzerMutate(daten, groesse, hoechstens);
+    if (!schreiber.fuegeHinzu(k, std::move(*inhalt))) return LLVMFuzzerMutate(daten, groesse, hoechstens);
   }
-  if (!schreiber->beende() || neu.size() > hoechstens) return LLVMFuzzerMutate(daten, groesse, hoechstens);
+  if (!schreiber.beende() || neu.size() > hoechstens) return LLVMFuzzerMutate(daten, groesse, hoechstens);
   std::memcpy(daten, neu.data(), neu.size());
   return neu.size();
 }

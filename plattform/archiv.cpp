@@ -322,15 +322,13 @@ Ergebnis<std::string> Leser::liesUeberLibzip(std::size_t i, std::uint64_t grenze
 // record, with Zip64 only where a count or an offset needs it. Compression
 // is libdeflate's, on whole buffers, as every entry is held whole anyway.
 
-// Text is compressed at level 6, the usual balance; what the template held
-// stored (pictures, compressed already) at level 1.
+// Level 1: the entries compressed here are the filled parts, small text
+// for which higher levels gain a few percent at twice the time and three
+// times the memory, and what the template held stored, mostly pictures that
+// are compressed already. The compressor is made when first needed.
 struct packer {
-  libdeflate_compressor* text = nullptr;
-  libdeflate_compressor* bild = nullptr;
-  ~packer() {
-    libdeflate_free_compressor(text);
-    libdeflate_free_compressor(bild);
-  }
+  libdeflate_compressor* c = nullptr;
+  ~packer() { libdeflate_free_compressor(c); }
 };
 
 Senke anhaengen(std::string& ziel) {
@@ -340,17 +338,7 @@ Senke anhaengen(std::string& ziel) {
   };
 }
 
-Schreiber::Schreiber(Senke senke) : senke_(std::move(senke)) {}
-
-Ergebnis<Schreiber> Schreiber::neu(Senke senke) {
-  Schreiber s(std::move(senke));
-  s.packer_ = std::make_unique<packer>();
-  s.packer_->text = libdeflate_alloc_compressor(6);
-  s.packer_->bild = libdeflate_alloc_compressor(1);
-  if (s.packer_->text == nullptr || s.packer_->bild == nullptr)
-    return fehler("create archive: " + libzipText(ZIP_ER_MEMORY));
-  return s;
-}
+Schreiber::Schreiber(Senke senke) : senke_(std::move(senke)), packer_(std::make_unique<packer>()) {}
 
 Schreiber::Schreiber(Schreiber&& andere) noexcept
     : senke_(std::move(andere.senke_)),
@@ -364,7 +352,9 @@ Schreiber::Schreiber(Schreiber&& andere) noexcept
 Schreiber::~Schreiber() = default;
 
 Ergebnis<> Schreiber::fuegeHinzu(const kopf& k, std::string_view inhalt) {
-  libdeflate_compressor* c = k.methode == gespeichert ? packer_->bild : packer_->text;
+  if (packer_->c == nullptr) packer_->c = libdeflate_alloc_compressor(1);
+  libdeflate_compressor* c = packer_->c;
+  if (c == nullptr) return std::unexpected(eintragFehler("add", k.name, libzipText(ZIP_ER_MEMORY)));
   std::string daten;
   // Only what the compressor writes of the bound is ever touched.
   daten.resize_and_overwrite(libdeflate_deflate_compress_bound(c, inhalt.size()),

@@ -125,7 +125,7 @@ using Senke = std::function<Ergebnis<>(std::string_view)>;
 // A Senke that appends to ziel, which must outlive it.
 [[nodiscard]] Senke anhaengen(std::string& ziel);
 
-struct packer;  // the writer's Deflate compressors
+struct packer;  // the writer's Deflate compressor
 
 // A new archive, written entry by entry into a Senke. Every entry is
 // Deflate-compressed, by fuegeHinzu() or already by the archive it comes
@@ -137,16 +137,14 @@ struct packer;  // the writer's Deflate compressors
 // encryption, no archive comment.
 class Schreiber {
  public:
-  [[nodiscard]] static Ergebnis<Schreiber> neu(Senke senke);
+  explicit Schreiber(Senke senke);
   Schreiber(Schreiber&&) noexcept;
   Schreiber& operator=(Schreiber&&) = delete;
   ~Schreiber();
 
-  // Compresses inhalt and adds it as an entry: text at level 6; what kopf
-  // says was stored uncompressed (mostly pictures, compressed already) at
-  // level 1, where a search for repetitions finds next to nothing. Errors:
-  // the Senke's, or "add <name>: <grund>", "add <name>: File already exists"
-  // for a name that is there already (a template with duplicate names, which
+  // Compresses inhalt (at level 1) and adds it as an entry. Errors: the
+  // Senke's, or "add <name>: <grund>", "add <name>: File already exists" for
+  // a name that is there already (a template with duplicate names, which
   // libzip reads).
   [[nodiscard]] Ergebnis<> fuegeHinzu(const kopf& k, std::string_view inhalt);
 
@@ -159,7 +157,6 @@ class Schreiber {
   [[nodiscard]] Ergebnis<> beende();
 
  private:
-  explicit Schreiber(Senke senke);
   [[nodiscard]] Ergebnis<> eintragen(const kopf& k, std::string_view gepackt, std::uint32_t crc,
                                      std::uint64_t groesse);
   [[nodiscard]] Ergebnis<> gib(std::string_view bytes);

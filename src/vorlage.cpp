@@ -696,8 +696,7 @@ Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
 // template stored uncompressed; every other entry keeps the template's
 // compressed bytes.
 Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& datei) {
-  auto brief = archiv::Schreiber::neu([&datei](std::string_view bytes) { return datei.schreibe(bytes); });
-  if (!brief) return std::unexpected(brief.error());
+  archiv::Schreiber brief([&datei](std::string_view bytes) { return datei.schreibe(bytes); });
   const auto& eintraege = vorlage.eintraege();
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
     const archiv::kopf& k = eintraege[i];
@@ -709,19 +708,19 @@ Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& 
         if (!inhalt) return std::unexpected(inhalt.error());
         gefuellt = fuelle(*inhalt, f);
       }  // the template's text is let go before the letter's is compressed
-      hinzu = brief->fuegeHinzu(k, gefuellt.ansicht());
+      hinzu = brief.fuegeHinzu(k, gefuellt.ansicht());
     } else if (k.methode == archiv::deflate) {
       const Ergebnis<archiv::gepackt> gepackt = vorlage.liesGepackt(i);
       if (!gepackt) return std::unexpected(gepackt.error());
-      hinzu = brief->uebernimm(k, *gepackt);
+      hinzu = brief.uebernimm(k, *gepackt);
     } else {
       const Ergebnis<std::string> inhalt = vorlage.lies(i);
       if (!inhalt) return std::unexpected(inhalt.error());
-      hinzu = brief->fuegeHinzu(k, *inhalt);
+      hinzu = brief.fuegeHinzu(k, *inhalt);
     }
     if (!hinzu) return hinzu;
   }
-  return brief->beende();
+  return brief.beende();
 }
 
 }  // namespace

@@ -65,13 +65,12 @@ TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
   EXPECT_EQ(eintraege[15].dosZeit, (2 << 11) | (30 << 5));       // 02:30:00
 
   std::string bytes;
-  auto s = archiv::Schreiber::neu(archiv::anhaengen(bytes));
-  ASSERT_TRUE(s);
+  archiv::Schreiber s(archiv::anhaengen(bytes));
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
-    const auto hinzu = s->fuegeHinzu(eintraege[i], quelle.lies(i).value());
+    const auto hinzu = s.fuegeHinzu(eintraege[i], quelle.lies(i).value());
     ASSERT_TRUE(hinzu) << hinzu.error().text;
   }
-  ASSERT_TRUE(s->beende());
+  ASSERT_TRUE(s.beende());
   const archiv::Leser neu = oeffne(bytes);
   ASSERT_EQ(neu.eintraege().size(), eintraege.size());
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
@@ -112,14 +111,13 @@ TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
 // entry again.
 TEST(Archiv, VieleEintraegeMitZip64) {
   std::string bytes;
-  auto s = archiv::Schreiber::neu(archiv::anhaengen(bytes));
-  ASSERT_TRUE(s);
+  archiv::Schreiber s(archiv::anhaengen(bytes));
   archiv::kopf k;
   for (int i = 0; i < 70000; ++i) {
     k.name = "e" + std::to_string(i);
-    ASSERT_TRUE(s->fuegeHinzu(k, k.name));
+    ASSERT_TRUE(s.fuegeHinzu(k, k.name));
   }
-  ASSERT_TRUE(s->beende());
+  ASSERT_TRUE(s.beende());
   const archiv::Leser neu = oeffne(bytes);
   ASSERT_EQ(neu.eintraege().size(), 70000u);
   EXPECT_EQ(neu.eintraege()[69999].name, "e69999");
@@ -128,9 +126,8 @@ TEST(Archiv, VieleEintraegeMitZip64) {
 
 TEST(Archiv, LeeresArchiv) {
   std::string bytes;
-  auto s = archiv::Schreiber::neu(archiv::anhaengen(bytes));
-  ASSERT_TRUE(s);
-  ASSERT_TRUE(s->beende());
+  archiv::Schreiber s(archiv::anhaengen(bytes));
+  ASSERT_TRUE(s.beende());
   EXPECT_EQ(bytes.size(), 22u);
   EXPECT_TRUE(oeffne(bytes).eintraege().empty());
 }
@@ -191,22 +188,20 @@ TEST(Archiv, Fehlertexte) {
   }
 
   std::string bytes;
-  auto doppelt = archiv::Schreiber::neu(archiv::anhaengen(bytes));
-  ASSERT_TRUE(doppelt);
+  archiv::Schreiber doppelt(archiv::anhaengen(bytes));
   archiv::kopf a;
   a.name = "a.xml";
-  ASSERT_TRUE(doppelt->fuegeHinzu(a, "eins"));
-  const auto zweimal = doppelt->fuegeHinzu(a, "zwei");
+  ASSERT_TRUE(doppelt.fuegeHinzu(a, "eins"));
+  const auto zweimal = doppelt.fuegeHinzu(a, "zwei");
   ASSERT_FALSE(zweimal);
   EXPECT_EQ(zweimal.error().text, "add a.xml: File already exists");
 
   // The Senke's error reaches the caller unchanged.
-  auto s = archiv::Schreiber::neu([](std::string_view) { return Ergebnis<>(fehler("voll")); });
-  ASSERT_TRUE(s);
+  archiv::Schreiber s([](std::string_view) { return Ergebnis<>(fehler("voll")); });
   archiv::kopf k;
   k.name = "a.xml";
-  ASSERT_TRUE(s->fuegeHinzu(k, "klein, noch im Puffer"));
-  const auto voll = s->beende();
+  ASSERT_TRUE(s.fuegeHinzu(k, "klein, noch im Puffer"));
+  const auto voll = s.beende();
   ASSERT_FALSE(voll);
   EXPECT_EQ(voll.error().text, "voll");
 }
