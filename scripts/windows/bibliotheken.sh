@@ -22,7 +22,8 @@ jobs=${ANSCHREIBMEISTER_JOBS:-2}
 bibliotheken="re2 libzip expat utf8proc libdeflate googletest"
 
 pakete="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 cmake ninja-build
-pkg-config file dpkg-dev xz-utils perl python3 python3-six unicode-data tmux"
+pkg-config file dpkg-dev xz-utils perl python3 python3-six unicode-data tmux
+librsvg2-bin icoutils"
 
 installiere() {
   local fehlend="" p
