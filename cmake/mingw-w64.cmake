@@ -40,6 +40,12 @@ set(ENV{PKG_CONFIG_LIBDIR} ${ANSCHREIBMEISTER_MINGW_PREFIX}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
+# Source paths in the objects (__FILE__ in the libraries' assertion texts)
+# relative to the source tree, so that the .exe does not depend on where the
+# tree or the library cache lies (quoted: that place may have blanks).
+set(CMAKE_C_FLAGS_INIT "\"-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=\"")
+set(CMAKE_CXX_FLAGS_INIT "\"-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=\"")
+
 # One self-contained .exe: libstdc++, libgcc and winpthread linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # Without the debug sections the static runtime libraries bring along.
