@@ -6,7 +6,8 @@ set -eu
 pakete="g++ cmake ninja-build pkg-config libre2-dev libzip-dev libexpat1-dev
 libutf8proc-dev libdeflate-dev zlib1g-dev libgtest-dev libbenchmark-dev
 g++-mingw-w64-x86-64-posix
-clang-16 libclang-rt-16-dev llvm-16"
+clang-16 libclang-rt-16-dev llvm-16
+poppler-utils"
 
 fehlend=""
 for p in $pakete; do

@@ -8,7 +8,12 @@
 #   4. Anschreibmeister.exe run under Wine on the sample inputs and a few
 #      end-to-end cases, each compared with the Linux build of the same tree
 #      (build/windows-vergleich): same console text and exit code, same letter
-#      file names, the same bytes in every entry of every letter.
+#      file names, the same bytes in every entry of every letter;
+#   5. the release zip (release.sh): its contents; the .exe unpacked into a
+#      folder with blanks, an en dash and umlauts and run there on the
+#      sample; its version resource, icon and manifest; the guide's pages and
+#      that it names every message and placeholder; and a second build from a
+#      copy of the tree, which must give the same bytes.
 # The output ends with "windows: N passed, N failed, N skipped"; the exit code
 # is 0 only when nothing failed. ANSCHREIBMEISTER_MINGW_CACHE names the library cache.
 set -euo pipefail
@@ -287,6 +292,140 @@ else
 fi
 "${sitzung[@]}" kill-server 2>/dev/null || true
 zeit "Ende-zu-Ende"
+
+# --- The release zip, as a user receives it -------------------------------------
+bash scripts/windows/release.sh > "$arbeit/release.log" 2>&1 ||
+  { tail -30 "$arbeit/release.log"; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$bau/CMakeCache.txt")
+zip=dist/Anschreibmeister-$version.zip
+
+# Exactly the program, the guide and the sample in one folder, each the file
+# of this tree.
+if python3 - "$zip" "$exe" <<'EOF'; then ok "release: $zip mit Programm, Anleitung und Beispiel"; else fehlt "release: Inhalt von $zip"; fi
+import sys, zipfile
+zip, exe = sys.argv[1], sys.argv[2]
+erwartet = {
+    "Anschreibmeister/": None,
+    "Anschreibmeister/Anschreibmeister.exe": exe,
+    "Anschreibmeister/Anleitung.pdf": "anleitung/Anleitung.pdf",
+    "Anschreibmeister/Bewerbungsliste.xlsx": "beispiel/Bewerbungsliste.xlsx",
+    "Anschreibmeister/Anschreiben_Vorlage.docx": "beispiel/Anschreiben_Vorlage.docx",
+}
+with zipfile.ZipFile(zip) as z:
+    if z.testzip() is not None:
+        sys.exit("  beschädigter Eintrag")
+    if sorted(z.namelist()) != sorted(erwartet):
+        sys.exit(f"  Einträge: {z.namelist()}")
+    for name, pfad in erwartet.items():
+        if pfad and z.read(name) != open(pfad, "rb").read():
+            sys.exit(f"  {name} ist nicht {pfad}")
+EOF
+
+# Unpacked into a folder whose path has blanks, an en dash and umlauts, and
+# run there on the unchanged sample: the same as the Linux build on it.
+ausgepackt="$arbeit/Downloads – Jörg Müller/Bewerbung für Ämter"
+mkdir -p "$ausgepackt"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$ausgepackt"
+name=release
+lordner=$arbeit/release/linux/Anschreibmeister
+wordner=$ausgepackt/Anschreibmeister
+mkdir -p "$lordner"
+cp "$linux" "$lordner/Anschreibmeister"
+cp $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx "$lordner/"
+vergleiche
+neu=$(grep -c '^  NEU: ' "$arbeit/release.windows.txt" || true)
+briefe=$(find "$wordner/Bewerbungen" -name '*.docx' 2>/dev/null | wc -l)
+if [ "$neu" -gt 0 ] && [ "$neu" = "$briefe" ] &&
+  grep -qx "Fertig: $neu neue Bewerbungen im Ordner \"Bewerbungen\"." "$arbeit/release.windows.txt"; then
+  ok "release: $neu Briefe im ausgepackten Ordner"
+else
+  fehlt "release: $neu NEU-Zeilen, $briefe Briefe"
+fi
+
+# The .exe as Explorer shows it: the version resource as version.dll reads
+# it, the icon rendered from the repository's drawing, the manifest.
+rexe=$wordner/Anschreibmeister.exe
+x86_64-w64-mingw32-g++-posix -std=c++23 -O2 -Wall -Wextra -static -municode \
+  -o "$attrappen/versionsinfo.exe" scripts/windows/versionsinfo.cpp -lversion
+wine "$attrappen/versionsinfo.exe" "$(winepath -w "$rexe")" 2>&1 | sed 's/\r$//' > "$arbeit/version.txt" || true
+erwartet="Dateiversion=$version.0
+Produktversion=$version.0
+FileDescription=Anschreiben für Bewerbungen erstellen
+FileVersion=$version
+InternalName=Anschreibmeister
+LegalCopyright=© 2026 Anschreibmeister
+OriginalFilename=Anschreibmeister.exe
+ProductName=Anschreibmeister
+ProductVersion=$version"
+if [ "$(cat "$arbeit/version.txt")" = "$erwartet" ]; then
+  ok "release: Versionsressource $version, „Anschreiben für Bewerbungen erstellen“"
+else
+  fehlt "release: Versionsressource"
+  diff <(echo "$erwartet") "$arbeit/version.txt" || true
+fi
+
+wrestool -x --type=14 "$rexe" > "$arbeit/symbol.ico"
+groessen=$(icotool -l "$arbeit/symbol.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | xargs)
+rsvg-convert -w 256 -h 256 -o "$arbeit/symbol-256.png" ressourcen/anschreibmeister.svg
+gezeichnet=nein
+for n in $(wrestool -l --type=3 "$rexe" | sed -n 's/.*--name=\([0-9]*\).*/\1/p'); do
+  if wrestool -x --raw --type=3 --name="$n" "$rexe" | cmp -s - "$arbeit/symbol-256.png"; then gezeichnet=ja; fi
+done
+if [ "$groessen" = "16 20 24 32 40 48 64 256" ] && [ $gezeichnet = ja ]; then
+  ok "release: Symbol in $groessen Pixeln, aus ressourcen/anschreibmeister.svg"
+else
+  fehlt "release: Symbol (Größen: $groessen; 256 Pixel aus der Zeichnung: $gezeichnet)"
+fi
+
+wrestool -x --raw --type=24 --name=1 "$rexe" > "$arbeit/manifest.xml"
+if cmp -s "$arbeit/manifest.xml" ressourcen/anschreibmeister.manifest &&
+  python3 - "$arbeit/manifest.xml" <<'EOF'; then ok "release: Manifest (asInvoker, Windows 10/11, lange Pfade)"; else fehlt "release: Manifest"; fi
+import sys
+import xml.etree.ElementTree as ET
+wurzel = ET.parse(sys.argv[1]).getroot()
+def alle(name):
+    return [e for e in wurzel.iter() if e.tag.rsplit("}", 1)[-1] == name]
+stufen = [e.get("level") for e in alle("requestedExecutionLevel")]
+systeme = [e.get("Id") for e in alle("supportedOS")]
+lang = [e.text for e in alle("longPathAware")]
+if stufen != ["asInvoker"] or "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" not in systeme or lang != ["true"]:
+    sys.exit(f"  {stufen} {systeme} {lang}")
+EOF
+
+# The guide: its pages rendered, its two pictures, and a text that names
+# every message the program can print and every placeholder of the template.
+anleitung=$wordner/Anleitung.pdf
+seiten=$(pdfinfo "$anleitung" | sed -n 's/^Pages: *//p')
+mkdir -p "$arbeit/seiten"
+pdftoppm -png -r 40 "$anleitung" "$arbeit/seiten/seite"
+gerendert=$(find "$arbeit/seiten" -name 'seite-*.png' -size +1k | wc -l)
+bilder=$(pdfimages -list "$anleitung" | awk 'NR > 2 && $3 == "image"' | wc -l)
+if [ "${seiten:-0}" -ge 3 ] && [ "$gerendert" = "$seiten" ] && [ "$bilder" -ge 2 ]; then
+  ok "release: Anleitung mit $seiten Seiten und $bilder Bildern"
+else
+  fehlt "release: Anleitung mit ${seiten:-0} Seiten, $gerendert gerendert, $bilder Bilder"
+fi
+pdftotext -enc UTF-8 "$anleitung" "$arbeit/anleitung.txt"
+if python3 scripts/windows/anleitung_pruefen.py "$arbeit/anleitung.txt" .; then
+  ok "release: Anleitung nennt jede Meldung und jeden Platzhalter"
+else
+  fehlt "release: Anleitung unvollständig"
+fi
+
+# Reproducible: a copy of the tree at another path, built again later and in
+# another time zone, gives the same bytes.
+kopie="$arbeit/zweiter Bau"
+mkdir -p "$kopie"
+git ls-files -z -co --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$kopie"
+if SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) TZ=Pacific/Kiritimati \
+  bash "$kopie/scripts/windows/release.sh" > "$arbeit/release2.log" 2>&1 &&
+  cmp "$zip" "$kopie/$zip"; then
+  ok "release: zweiter Bau byte-gleich (sha256 $(sha256sum "$zip" | cut -c1-16))"
+else
+  tail -5 "$arbeit/release2.log"
+  fehlt "release: zweiter Bau weicht ab"
+fi
+zeit "Release"
 
 echo "windows: $bestanden passed, $gescheitert failed, $uebersprungen skipped"
 [ "$gescheitert" -eq 0 ]
