@@ -5,6 +5,9 @@
 // go through the ANSI code page and mangle umlauts and the en dash). Failures
 // carry the operating system's own text, in the form "<was> <pfad>: <grund>",
 // for example "open /a/b.docx.tmp: Permission denied".
+//
+// dateien_windows.cpp implements it on the wide API, dateien_posix.cpp for
+// the POSIX build; dateien.cpp holds what both share.
 #pragma once
 
 #include <cstdint>
@@ -71,8 +74,5 @@ class Datei {
 
 // pfad with every symbolic link in it resolved (the target must exist).
 [[nodiscard]] Ergebnis<std::string> aufgeloest(std::string_view pfad);
-
-// Today's local date as dd.mm.yyyy.
-[[nodiscard]] std::string heute();
 
 }  // namespace dateien

@@ -1,6 +1,7 @@
 // The program's only calls into the console's configuration and into other
-// processes. Windows is the real target; POSIX systems get a stand-in so the
-// program can be built, run and tested there.
+// processes. konsole_windows.cpp holds the Windows calls; konsole_posix.cpp is
+// the stand-in with which the program is built, run and tested on POSIX
+// systems.
 #pragma once
 
 #include <string_view>
@@ -18,7 +19,7 @@ void konsoleVorbereiten();
 // wait, no result, every failure ignored. The opener is looked up along the
 // absolute entries of PATH only, never in the current folder.
 // Windows: "explorer" with the folder as its one, quoted, argument.
-// POSIX: "xdg-open" (macOS: "open") with the folder as its one argument,
+// POSIX: "xdg-open" with the folder as its one argument,
 // started directly (no shell), its standard streams on /dev/null, in a process
 // group of its own. From the first call on, children of this process that end
 // are reaped by the system (SA_NOCLDWAIT), so the opener leaves no zombie; a

@@ -1,5 +1,6 @@
 #include "lauf.h"
 
+#include <cstdio>
 #include <istream>
 #include <iostream>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "aufraeumen.h"
 #include "dateien.h"
 #include "dateiname.h"
+#include "kalender.h"
 #include "konsole_windows.h"
 #include "mappe.h"
 #include "text.h"
@@ -46,11 +48,18 @@ Ergebnis<> pruefeEingaben(std::string_view mappe, std::string_view vorlage) {
   return {};
 }
 
+// The date as dd.mm.yyyy.
+std::string alsText(const kalender::datum& d) {
+  char puffer[32];
+  std::snprintf(puffer, sizeof puffer, "%02d.%02d.%04d", d.tag, d.monat, d.jahr);
+  return puffer;
+}
+
 // Writes every open application's letter that does not exist yet and counts
 // the rows. Stops at the first letter that cannot be written.
 Ergebnis<> schreibeBriefe(const std::vector<zeile>& zeilen, const meineDaten& daten,
                           std::string_view vorlage, std::string_view ausgabe, zaehler& z) {
-  const std::string datum = dateien::heute();
+  const std::string datum = alsText(kalender::heute());
   const std::string name = wert(daten, "Mein Name");
   for (const zeile& zl : zeilen) {
     if (!offen(zl)) {

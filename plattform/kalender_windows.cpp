@@ -1,0 +1,13 @@
+#include "kalender.h"
+
+#include <windows.h>
+
+namespace kalender {
+
+datum heute() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return {t.wDay, t.wMonth, t.wYear};
+}
+
+}  // namespace kalender
