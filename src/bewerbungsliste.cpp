@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::string_view mappenName = "Bewerbungsliste.xlsx";
-
 struct pflichtangabe {
   std::string_view beschriftung;  // the label in column A
   std::string_view schluessel;    // the key in meineDaten

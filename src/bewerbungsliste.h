@@ -12,6 +12,9 @@
 #include "fehler.h"
 #include "mappe.h"
 
+// The workbook's fixed name, as messages name it.
+inline constexpr std::string_view mappenName = "Bewerbungsliste.xlsx";
+
 // The applicant's details, keyed as the template names them: "Mein Name",
 // "Meine Straße", "Meine PLZ und Ort", "Mein Telefon", "Meine E-Mail".
 using meineDaten = std::map<std::string, std::string, std::less<>>;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <istream>
-#include <iostream>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr std::string_view mappenName = "Bewerbungsliste.xlsx";
 constexpr std::string_view vorlagenName = "Anschreiben_Vorlage.docx";
 constexpr std::string_view ausgabeName = "Bewerbungen";
 
@@ -55,10 +53,12 @@ std::string alsText(const kalender::datum& d) {
   return puffer;
 }
 
-// Writes every open application's letter that does not exist yet and counts
-// the rows. Stops at the first letter that cannot be written.
+// Writes every open application's letter that does not exist yet, prints a
+// line for each and counts the rows. Stops at the first letter that cannot
+// be written.
 Ergebnis<> schreibeBriefe(const std::vector<zeile>& zeilen, const meineDaten& daten,
-                          std::string_view vorlage, std::string_view ausgabe, zaehler& z) {
+                          std::string_view vorlage, std::string_view ausgabe, std::ostream& aus,
+                          zaehler& z) {
   const std::string datum = alsText(kalender::heute());
   const std::string name = wert(daten, "Mein Name");
   for (const zeile& zl : zeilen) {
@@ -69,7 +69,7 @@ Ergebnis<> schreibeBriefe(const std::vector<zeile>& zeilen, const meineDaten& da
     const std::string dateiName = dateiname(name, zl);
     const std::string ziel = dateien::verbinde(ausgabe, dateiName);
     if (dateien::gibtEs(ziel)) {
-      std::cout << "  schon da:  " << dateiName << std::endl;
+      aus << "  schon da:  " << dateiName << std::endl;
       ++z.schonDa;
       continue;
     }
@@ -78,7 +78,7 @@ Ergebnis<> schreibeBriefe(const std::vector<zeile>& zeilen, const meineDaten& da
       return fehler("der Brief an " + zl.firma +
                     " ließ sich nicht schreiben: " + geschrieben.error().text);
     }
-    std::cout << "  NEU:       " << dateiName << std::endl;
+    aus << "  NEU:       " << dateiName << std::endl;
     ++z.neu;
   }
   return {};
@@ -131,14 +131,14 @@ void druckeZusammenfassung(std::ostream& aus, const zaehler& z) {
   aus.flush();
 }
 
-Ergebnis<> lauf() {
+Ergebnis<> lauf(std::ostream& aus) {
   auto ordner = programmOrdner();
   if (!ordner) return std::unexpected(ordner.error());
   const std::string mappenPfad = dateien::verbinde(*ordner, mappenName);
   const std::string vorlagenPfad = dateien::verbinde(*ordner, vorlagenName);
   const std::string ausgabe = dateien::verbinde(*ordner, ausgabeName);
 
-  std::cout << "Anschreibmeister\n================\n" << std::endl;
+  aus << "Anschreibmeister\n================\n" << std::endl;
 
   if (auto da = pruefeEingaben(mappenPfad, vorlagenPfad); !da) return da;
 
@@ -160,9 +160,10 @@ Ergebnis<> lauf() {
   }
 
   zaehler z;
-  if (auto geschrieben = schreibeBriefe(*zeilen, *daten, vorlagenPfad, ausgabe, z); !geschrieben)
+  if (auto geschrieben = schreibeBriefe(*zeilen, *daten, vorlagenPfad, ausgabe, aus, z);
+      !geschrieben)
     return geschrieben;
-  druckeZusammenfassung(std::cout, z);
+  druckeZusammenfassung(aus, z);
   if (z.neu > 0) ordnerZeigen(ausgabe);
   return {};
 }

@@ -1,11 +1,11 @@
 // The run: from the program folder to the written letters and the summary,
 // and the console entry around it.
 //
-// lauf() works in the folder of the executable only, never in the working
+// lauf works in the folder of the executable only, never in the working
 // directory: it reads "Bewerbungsliste.xlsx", fills "Anschreiben_Vorlage.docx"
 // once per open application into the folder "Bewerbungen", prints one line per
-// letter and a summary on standard output, and shows the folder when it wrote
-// a new letter. It never writes to the workbook or to the template.
+// letter and a summary, and shows the folder when it wrote a new letter. It
+// never writes to the workbook or to the template.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,8 @@
 #include "fehler.h"
 #include "vorlage.h"
 
-// The whole run. Prints nothing about failures; the first failure ends it
+// The whole run, its banner, letter lines and summary printed to aus. Prints
+// nothing about failures; the first failure ends it
 // (letters written before stay) and comes back as one of:
 //   the platform's error of programmOrdner(), before anything is printed
 //   die Datei "<name>" fehlt. Legen Sie das Programm in den Ordner mit
@@ -29,7 +30,7 @@
 //   der Ordner "Bewerbungen" lässt sich nicht anlegen: <cause>
 //   der Brief an <firma> ließ sich nicht schreiben: <cause>
 // The workbook is closed on every way out.
-[[nodiscard]] Ergebnis<> lauf();
+[[nodiscard]] Ergebnis<> lauf(std::ostream& aus);
 
 // The folder of the running executable, symbolic links resolved. Errors are
 // the platform's, unchanged.

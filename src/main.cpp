@@ -5,5 +5,5 @@
 
 int main() {
   konsoleVorbereiten();
-  return eingang(lauf, std::cin, std::cout);
+  return eingang([] { return lauf(std::cout); }, std::cin, std::cout);
 }

@@ -95,6 +95,18 @@ TEST(Eingang, LiestGenauEineZeileOderBisZumEnde) {
   }
 }
 
+// The run prints into the stream it is given. Beside the test program there
+// is no workbook, so it ends after the banner with the message that names it.
+TEST(Lauf, DruecktInDenGegebenenStrom) {
+  std::ostringstream aus;
+  const Ergebnis<> r = lauf(aus);
+  EXPECT_EQ(aus.str(), "Anschreibmeister\n================\n\n");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text,
+            "die Datei \"Bewerbungsliste.xlsx\" fehlt. Legen Sie das Programm in den Ordner mit "
+            "Bewerbungsliste.xlsx und Anschreiben_Vorlage.docx.");
+}
+
 TEST(BriefFelder, VierzehnEintraegeAusZeileDatumUndMeinenDaten) {
   const zeile z{.firma = "Müller & Söhne GmbH",
                 .anrede = "Frau",
