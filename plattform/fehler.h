@@ -1,9 +1,15 @@
 // Fehler: the one error type of the program.
 //
 // A function that can fail returns Ergebnis<T>: either its value or a Fehler
-// holding a complete German message for the user. An empty message is still
-// an error. Messages travel upwards unchanged or wrapped by a caller that adds
-// context in front; only the entry point prints one.
+// holding a message. The program's own messages are German sentences for the
+// user; the platform's texts (the operating system's, libzip's "Not a zip
+// archive", the workbook reader's "EOF") are passed on as they come, and the
+// run puts them inside a German message of its own. An empty message is
+// still an error. Messages travel upwards unchanged or wrapped by a caller
+// that adds context in front; only the entry point prints one.
+//
+// Every error is built with fehler("…"); one that comes from below is passed
+// on as std::unexpected(e.error()).
 #pragma once
 
 #include <expected>
