@@ -1,10 +1,13 @@
 #include "dateiname.h"
 
+#include <re2/re2.h>
+
 #include "text.h"
 
-const RE2 ungueltigeZeichen(R"([<>:"/\\|?*\x00-\x1f])", RE2::Quiet);
-
 namespace {
+
+// Compiled once at program start, only read afterwards.
+const RE2 ungueltigeZeichen(R"([<>:"/\\|?*\x00-\x1f])", RE2::Quiet);
 
 constexpr std::size_t hoechstlaenge = 120;  // code points before ".docx"
 

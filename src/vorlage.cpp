@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <re2/re2.h>
+
 #include "archiv.h"
 #include "aufraeumen.h"
 #include "dateien.h"
@@ -27,13 +29,11 @@ RE2::Options aufBytes() {
   return o;
 }
 
-}  // namespace
-
+// Compiled once at program start, only read afterwards.
 const RE2 absatzMuster("(?s)<w:p[ >].*?</w:p>", aufBytes());
 const RE2 textMuster("(?s)<w:t(?: [^>]*)?>(.*?)</w:t>", aufBytes());
+// Counts code points, and finds only keys that are valid UTF-8.
 const RE2 platzhalterMuster(R"(\[[^\[\]]{1,40}\])", RE2::Quiet);
-
-namespace {
 
 constexpr std::string_view preserveTag = "<w:t xml:space=\"preserve\">";
 

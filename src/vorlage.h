@@ -2,33 +2,25 @@
 //
 // The filling works on the raw XML text of one package part. Each paragraph
 // ("<w:p ...>" or "<w:p>" up to its "</w:p>") reads the contents of its text
-// elements ("<w:t>", "<w:t ...>") as one string, in which every placeholder
-// "[Schlüssel]" whose key is in felder is replaced, also when the word
-// processor split it over several runs. The value takes the formatting of the
-// run that holds the "[". Everything else stays byte for byte.
+// elements ("<w:t>", "<w:t ...>"; not deleted text, tabs or field codes) as
+// one string, in which every placeholder whose key is in felder is replaced,
+// also when the word processor split it over several runs. A placeholder is
+// "[", a key of 1 to 40 characters (code points, line breaks included)
+// without square brackets, and "]"; the key is compared exactly. The value
+// takes the formatting of the run that holds the "[". Everything else stays
+// byte for byte; bytes that are not UTF-8 are carried along in unchanged
+// paragraphs.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 
-#include <re2/re2.h>
-
 #include "fehler.h"
 
 // Placeholder key ("Firma", "Mein Name", ...) to the value of one letter.
 using felder = std::map<std::string, std::string, std::less<>>;
-
-// The patterns, compiled once at program start and only read afterwards.
-// absatzMuster "(?s)<w:p[ >].*?</w:p>" and textMuster
-// "(?s)<w:t(?: [^>]*)?>(.*?)</w:t>" (group 1: the content) work on bytes, so
-// that bytes which are not UTF-8 are matched like any other; platzhalterMuster
-// "\[[^\[\]]{1,40}\]" counts code points and finds only valid UTF-8 keys.
-extern const RE2 absatzMuster;
-extern const RE2 textMuster;
-extern const RE2 platzhalterMuster;
 
 struct fuellung {
   std::string text;         // the paragraph's new XML, the input when unchanged
@@ -36,7 +28,7 @@ struct fuellung {
   bool leer = false;        // changed, and every text element now blank
 };
 
-// Fills one paragraph as absatzMuster finds it. In a changed paragraph every
+// Fills one paragraph, "<w:p" up to its "</w:p>". In a changed paragraph every
 // text element is written anew with the start tag <w:t xml:space="preserve">
 // and its text through escapeXML; the bytes between the elements stay.
 // A text element written self-closing with attributes (<w:t xml:space="x"/>)

@@ -9,8 +9,6 @@
 
 namespace {
 
-TEST(Dateiname, MusterIstGueltig) { EXPECT_TRUE(ungueltigeZeichen.ok()); }
-
 TEST(Dateiname, Faelle) {
   struct Fall {
     std::string firma, stelle, erwartet;
@@ -26,6 +24,7 @@ TEST(Dateiname, Faelle) {
       {"Muster\tGmbH", "", a + "MusterGmbH.docx"},
       {"Muster\u00A0\u00A0 GmbH", "", a + "Muster GmbH.docx"},
       {"Muster GmbH", "<>:\"/\\|?*", a + "Muster GmbH ().docx"},
+      {std::string("Muster\0\x01\x1F", 9) + "GmbH", "", a + "MusterGmbH.docx"},
       {"A. . .", "", a + "A.docx"},
   };
   for (const auto& f : faelle) {

@@ -1,6 +1,7 @@
 #include "vorlage.h"
 
 #include <expat.h>
+#include <re2/re2.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,27 +98,6 @@ std::string absatz(std::string_view text) {
 
 // --- Patterns ----------------------------------------------------------------
 
-TEST(Vorlage, MusterSindGueltigUndFolgenDenRegeln) {
-  for (const RE2* m : {&absatzMuster, &textMuster, &platzhalterMuster}) {
-    SCOPED_TRACE(m->pattern());
-    EXPECT_TRUE(m->ok());
-  }
-  // A negated class takes line breaks, repetition counts code points.
-  EXPECT_TRUE(RE2::FullMatch("[a\nb]", platzhalterMuster));
-  EXPECT_TRUE(RE2::FullMatch("[" + std::string(40, 'x') + "]", platzhalterMuster));
-  EXPECT_FALSE(RE2::FullMatch("[" + std::string(41, 'x') + "]", platzhalterMuster));
-  std::string umlaute;
-  for (int i = 0; i < 40; ++i) umlaute += "ä";
-  EXPECT_TRUE(RE2::FullMatch("[" + umlaute + "]", platzhalterMuster));
-  // Paragraph and text spans cross line breaks and bytes that are not UTF-8.
-  EXPECT_TRUE(RE2::FullMatch("<w:p>\n\xFF</w:p>", absatzMuster));
-  EXPECT_FALSE(RE2::FullMatch("<w:pPr></w:p>", absatzMuster));
-  std::string inhalt;
-  EXPECT_TRUE(RE2::FullMatch("<w:t xml:space=\"preserve\">a\n\xFF</w:t>", textMuster, &inhalt));
-  EXPECT_EQ(inhalt, "a\n\xFF");
-  EXPECT_FALSE(RE2::PartialMatch("<w:tab/><w:delText>x</w:delText><w:t/>", textMuster));
-}
-
 // --- One paragraph -------------------------------------------------------------
 
 TEST(Vorlage, BeispielMitDreiLaeufen) {
@@ -143,7 +123,10 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
   };
   const std::string p = "<w:t xml:space=\"preserve\">";
   const std::string schluessel40(40, 'k');
+  std::string umlaute40;
+  for (int i = 0; i < 40; ++i) umlaute40 += "ä";
   const felder f = {{"Firma", "ACME"},         {"Ansprechpartner", ""},
+                    {umlaute40, "ä"},           {"a\nb", "Umbruch"},
                     {"Leer", " \t\u00A0"},     {"Spitz", "a<b>&c\"d'"},
                     {"Klammer", "[Firma]"},    {schluessel40, "vierzig"},
                     {"Steuer", "a\x01" "b\x0B" "c\xEF\xBF\xBE" "d\te\xFF"}};
@@ -155,6 +138,15 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
        "<w:p><w:r><w:t>[] [" + std::string(41, 'k') + "]</w:t></w:r></w:p>", ""},
       {"Schlüssel mit 40 Zeichen", "<w:p><w:r><w:t>[" + schluessel40 + "]</w:t></w:r></w:p>",
        "<w:p><w:r>" + p + "vierzig</w:t></w:r></w:p>"},
+      {"40 Zeichen zählen als Codepunkte", "<w:p><w:r><w:t>[" + umlaute40 + "]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "ä</w:t></w:r></w:p>"},
+      {"Zeilenumbruch im Schlüssel", "<w:p><w:r><w:t>[a\nb]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "Umbruch</w:t></w:r></w:p>"},
+      {"Absatz und Textelement über Zeilenumbrüche und ungültige Bytes hinweg",
+       "<w:p>\n<w:r><w:t xml:space=\"preserve\">a\n\xFF</w:t><w:t>[Firma]</w:t></w:r></w:p>",
+       "<w:p>\n<w:r>" + p + "a\n\xEF\xBF\xBD</w:t>" + p + "ACME</w:t></w:r></w:p>"},
+      {"gelöschter Text, Tabulator und leeres Textelement zählen nicht",
+       "<w:p><w:r><w:tab/><w:delText>[Firma]</w:delText><w:t/><w:instrText>[Firma]</w:instrText></w:r></w:p>", ""},
       {"doppelte Klammern", "<w:p><w:r><w:t>[[Firma]]</w:t></w:r></w:p>",
        "<w:p><w:r>" + p + "[ACME]</w:t></w:r></w:p>"},
       {"zwei in einem Element", "<w:p><w:r><w:t>x[Firma]y[Firma]z</w:t></w:r></w:p>",
@@ -204,6 +196,10 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
 // the last to the first in working texts, each working text escaped whole.
 // Paragraphs here hold no self-closing text elements and no markup in them.
 fuellung nachDenRegeln(const std::string& absatz, const felder& f) {
+  RE2::Options aufBytes(RE2::Quiet);
+  aufBytes.set_encoding(RE2::Options::EncodingLatin1);
+  static const RE2 textMuster("(?s)<w:t(?: [^>]*)?>(.*?)</w:t>", aufBytes);
+  static const RE2 platzhalterMuster(R"(\[[^\[\]]{1,40}\])", RE2::Quiet);
   struct teil {
     std::size_t start, ende;
     std::string text;
