@@ -1,11 +1,11 @@
 #!/bin/sh
 # Runs the program (release build, build/angriff) against hostile inputs that
-# fuzz/angriff.cpp writes: each in a folder of its own with the sample inputs,
-# one of them replaced, under /usr/bin/time -v and a time limit. Prints one
-# table row per kind: the size of the input, how the run ended, its wall time
-# and peak memory.
+# werkzeuge/angriff.cpp writes: each in a folder of its own with the sample
+# inputs, one of them replaced, under /usr/bin/time -v and a time limit. Prints
+# one table row per kind: the size of the input, how the run ended, its wall
+# time and peak memory.
 #
-#   fuzz/angriff.sh [art...]      (default: all kinds)
+#   werkzeuge/angriff.sh [art...]      (default: all kinds)
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,7 @@ bau=build/angriff
 grenze=${ANGRIFF_SEKUNDEN:-300}
 cmake -S . -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release -DANSCHREIBMEISTER_TESTS=OFF >/dev/null
 cmake --build "$bau" --target anschreibmeister >/dev/null
-c++ -O2 -std=c++23 fuzz/angriff.cpp -lz -o "$bau/angriff"
+c++ -O2 -std=c++23 werkzeuge/angriff.cpp -lz -o "$bau/angriff"
 arten=${*:-$("$bau/angriff" | sed "s/.*Arten://")}
 
 # A file manager that does nothing, so that a run with new letters opens nothing.

@@ -1,6 +1,6 @@
 // Writes hostile workbooks and templates, too large to keep in the
-// repository, for fuzz/angriff.sh. Each is built as a stream, so none is held
-// in memory here either.
+// repository, for werkzeuge/angriff.sh. Each is built as a stream, so none is
+// held in memory here either.
 //
 //   angriff <art> <datei> [anzahl]
 //
