@@ -1,9 +1,8 @@
-// The built program, run as a user runs it: copied with its two inputs into a
-// folder of its own, started from another working directory, standard input
-// from a file, and a stand-in file manager "xdg-open" on the search path that
-// writes down how it was called.
+// The built program, run as a user runs it (see programmlauf.h): copied with
+// its two inputs into a folder of its own, started from another working
+// directory, standard input from a file, and a stand-in file manager
+// "xdg-open" on the search path that writes down how it was called.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,39 +22,26 @@
 #include <thread>
 #include <vector>
 
-#include "testmappe.h"
 #include "archiv.h"
-
-extern char** environ;
+#include "programmlauf.h"
+#include "testmappe.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using programmlauf::aufforderung;
+using programmlauf::Ausgang;
+using programmlauf::banner;
+using programmlauf::beispielVorlage;
+using programmlauf::fehlschlag;
+using programmlauf::lies;
+using programmlauf::namenIn;
+using programmlauf::programm;
+using programmlauf::schreibe;
 
-#ifdef PROGRAMM
-const fs::path programm = PROGRAMM;
-#else
-const fs::path programm;
-#endif
-const fs::path vorlage = fs::path(TESTDATEN) / ".." / ".." / "beispiel" / "Anschreiben_Vorlage.docx";
-
-const std::string banner = "Anschreibmeister\n================\n\n";
-const std::string aufforderung = "Drücken Sie die Eingabetaste (Enter), um das Fenster zu schließen.";
 const std::string hinweis =
     "\nJetzt: Öffnen Sie jeden neuen Brief und ersetzen Sie den gelb markierten Text durch Ihre "
     "eigenen Sätze.\n";
-
-std::string lies(const fs::path& p) {
-  std::ifstream ein(p, std::ios::binary);
-  std::ostringstream s;
-  s << ein.rdbuf();
-  return s.str();
-}
-
-void schreibe(const fs::path& p, std::string_view inhalt) {
-  std::ofstream aus(p, std::ios::binary | std::ios::trunc);
-  aus << inhalt;
-}
 
 const mappe::Zeilen meineDaten = {{"Vorname und Nachname", "Lena Bergmann"},
                                   {"Straße und Hausnummer", "Gartenweg 7"},
@@ -86,21 +72,6 @@ const std::string briefB = "Anschreiben Lena Bergmann – Bäckerei Weiß KG (Fi
 const std::string briefD =
     "Anschreiben Lena Bergmann – Stadtwerke Lüneburg GmbH (Sachbearbeitung).docx";
 
-struct Aufruf {
-  std::string eingabe = "";             // standard input, from a file
-  int eingabeFd = -1;                   // or this descriptor
-  int ausgabeFd = -1;                   // standard output to this descriptor, not a file
-  std::string pfad = "";                // PATH; empty: the stand-in opener, /usr/bin, /bin
-  std::vector<std::string> argumente = {};
-  fs::path arbeitsordner = {};          // empty: a folder of its own
-};
-
-struct Ausgang {
-  std::string aus;
-  std::string err;
-  int code = -1;
-};
-
 // The entry of a DOCX (ZIP) file, or "" when it has none.
 std::string eintrag(const fs::path& docx, std::string_view name) {
   auto leser = archiv::Leser::oeffne(lies(docx));
@@ -111,22 +82,6 @@ std::string eintrag(const fs::path& docx, std::string_view name) {
     return inhalt ? *inhalt : "";
   }
   return "";
-}
-
-std::vector<std::string> umgebung(const std::string& suchpfad) {
-  std::vector<std::string> aus;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "PATH=", 5) != 0) aus.emplace_back(*e);
-  }
-  aus.push_back("PATH=" + suchpfad);
-  return aus;
-}
-
-std::vector<char*> zeiger(std::vector<std::string>& texte) {
-  std::vector<char*> aus;
-  for (auto& t : texte) aus.push_back(t.data());
-  aus.push_back(nullptr);
-  return aus;
 }
 
 // The processes whose parent is pid, as "pid state" words.
@@ -148,136 +103,7 @@ std::string kinderVon(pid_t eltern) {
   return aus;
 }
 
-int warte(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-class EndeZuEnde : public ::testing::Test {
- protected:
-  void SetUp() override {
-#ifndef PROGRAMM
-    GTEST_SKIP() << "the program is not built";
-#endif
-    std::string muster = (fs::temp_directory_path() / "anschreibmeister-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(muster.data()), nullptr);
-    wurzel_ = muster;
-    woanders_ = wurzel_ / "woanders";
-    oeffner_ = wurzel_ / "oeffner";
-    fs::create_directories(woanders_);
-    fs::create_directories(oeffner_);
-    schreibe(oeffner_ / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" +
-                                        (wurzel_ / "aufrufe.txt").string() + "'\n");
-    fs::permissions(oeffner_ / "xdg-open", fs::perms(0755));
-  }
-
-  void TearDown() override {
-    if (!wurzel_.empty()) fs::remove_all(wurzel_);
-  }
-
-  // A fresh folder with the program in it; the path holds blanks, an en dash
-  // and an umlaut, as a Windows user's folder may.
-  fs::path programmOrdner(const std::string& name = "Bewerbung 2027 – Köln") {
-    const fs::path ordner = wurzel_ / name;
-    fs::create_directories(ordner);
-    fs::copy_file(programm, ordner / "Anschreibmeister");
-    return ordner;
-  }
-
-  fs::path mitEingaben(const std::string& mappe, const std::string& name = "Bewerbung 2027 – Köln") {
-    const fs::path ordner = programmOrdner(name);
-    schreibe(ordner / "Bewerbungsliste.xlsx", mappe);
-    fs::copy_file(vorlage, ordner / "Anschreiben_Vorlage.docx");
-    return ordner;
-  }
-
-  std::string suchpfad() const { return oeffner_.string() + ":/usr/bin:/bin"; }
-
-  // Starts ordner/Anschreibmeister with its standard output and error going
-  // to files; wie says with what.
-  pid_t spawne(const fs::path& ordner, const Aufruf& wie) {
-    if (wie.eingabeFd < 0) schreibe(wurzel_ / "eingabe.txt", wie.eingabe);
-    posix_spawn_file_actions_t aktionen;
-    posix_spawn_file_actions_init(&aktionen);
-    if (wie.eingabeFd < 0) {
-      posix_spawn_file_actions_addopen(&aktionen, 0, (wurzel_ / "eingabe.txt").c_str(), O_RDONLY, 0);
-    } else {
-      posix_spawn_file_actions_adddup2(&aktionen, wie.eingabeFd, 0);
-    }
-    if (wie.ausgabeFd < 0) {
-      posix_spawn_file_actions_addopen(&aktionen, 1, (wurzel_ / "aus.txt").c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    } else {
-      posix_spawn_file_actions_adddup2(&aktionen, wie.ausgabeFd, 1);
-    }
-    posix_spawn_file_actions_addopen(&aktionen, 2, (wurzel_ / "err.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const fs::path cwd = wie.arbeitsordner.empty() ? woanders_ : wie.arbeitsordner;
-    posix_spawn_file_actions_addchdir_np(&aktionen, cwd.c_str());
-    std::vector<std::string> argumente = wie.argumente;
-    argumente.insert(argumente.begin(), (ordner / "Anschreibmeister").string());
-    auto argv = zeiger(argumente);
-    auto env = umgebung(wie.pfad.empty() ? suchpfad() : wie.pfad);
-    auto envp = zeiger(env);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &aktionen, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&aktionen);
-    if (rc != 0) {
-      ADD_FAILURE() << "posix_spawn: " << std::strerror(rc);
-      return -1;
-    }
-    return pid;
-  }
-
-  // Runs the program in ordner and waits for it. Every run must leave the
-  // workbook, the template and the working directory as they were, and write
-  // nothing to standard error.
-  Ausgang starte(const fs::path& ordner, const Aufruf& wie = {}) {
-    const fs::path mappe = ordner / "Bewerbungsliste.xlsx";
-    const fs::path vorl = ordner / "Anschreiben_Vorlage.docx";
-    const fs::path cwd = wie.arbeitsordner.empty() ? woanders_ : wie.arbeitsordner;
-    const std::string mappeVorher = fs::is_regular_file(mappe) ? lies(mappe) : "";
-    const std::string vorlageVorher = fs::is_regular_file(vorl) ? lies(vorl) : "";
-    const auto cwdVorher = inhalt(cwd);
-
-    Ausgang a;
-    const pid_t pid = spawne(ordner, wie);
-    if (pid < 0) return a;
-    a.code = warte(pid);
-    a.aus = lies(wurzel_ / "aus.txt");
-    a.err = lies(wurzel_ / "err.txt");
-
-    EXPECT_EQ(a.err, "");
-    EXPECT_EQ(inhalt(cwd), cwdVorher) << "the working directory was written to";
-    if (!mappeVorher.empty()) {
-      EXPECT_EQ(lies(mappe), mappeVorher) << "workbook changed";
-    }
-    if (!vorlageVorher.empty()) {
-      EXPECT_EQ(lies(vorl), vorlageVorher) << "template changed";
-    }
-    return a;
-  }
-
-  static std::vector<std::string> inhalt(const fs::path& ordner) {
-    std::vector<std::string> namen;
-    for (const auto& e : fs::recursive_directory_iterator(ordner)) namen.push_back(e.path());
-    std::sort(namen.begin(), namen.end());
-    return namen;
-  }
-
-  // The calls of the stand-in opener so far: per call the argument count,
-  // then the arguments, one per line.
-  std::string aufrufe() const {
-    return fs::exists(wurzel_ / "aufrufe.txt") ? lies(wurzel_ / "aufrufe.txt") : "";
-  }
-
-  fs::path wurzel_;
-  fs::path woanders_;
-  fs::path oeffner_;
-};
+class EndeZuEnde : public programmlauf::Pruefstand {};
 
 TEST_F(EndeZuEnde, ErsterLaufSchreibtBriefeZweiterFindetSie) {
   const fs::path ordner = mitEingaben(mappeMit(vierBewerbungen));
@@ -293,9 +119,7 @@ TEST_F(EndeZuEnde, ErsterLaufSchreibtBriefeZweiterFindetSie) {
   // The opener got the output folder, by its full path, as its one argument.
   EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(briefe).string() + "\n");
 
-  std::vector<std::string> namen;
-  for (const auto& e : fs::directory_iterator(briefe)) namen.push_back(e.path().filename());
-  std::sort(namen.begin(), namen.end());
+  const std::vector<std::string> namen = namenIn(briefe);
   EXPECT_EQ(namen, (std::vector<std::string>{briefB, briefA, briefD}));
 
   // The letter carries the row's, the run's and the applicant's values.
@@ -445,7 +269,7 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
        [&](const std::string& n) {
          const fs::path o = programmOrdner(n);
          fs::create_directories(o / "Bewerbungsliste.xlsx");
-         fs::copy_file(vorlage, o / "Anschreiben_Vorlage.docx");
+         fs::copy_file(beispielVorlage, o / "Anschreiben_Vorlage.docx");
          return o;
        },
        [&](const fs::path& o) {
@@ -534,7 +358,7 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
   EXPECT_EQ(aufrufe(), "") << "the opener was started after a failure";
 
   // Letters written before the failure stay; the failed one leaves nothing.
-  const fs::path briefe = wurzel_ / ("Fall " + std::to_string(nummer)) / "Bewerbungen";
+  const fs::path briefe = wurzel() / ("Fall " + std::to_string(nummer)) / "Bewerbungen";
   EXPECT_TRUE(fs::is_regular_file(briefe / briefA));
   EXPECT_TRUE(fs::is_regular_file(briefe / briefB));
   EXPECT_FALSE(fs::exists(briefe / briefD));
@@ -584,47 +408,30 @@ TEST_F(EndeZuEnde, VorlageAlsOrdnerScheitertErstBeimBrief) {
 }
 
 TEST_F(EndeZuEnde, OhneProgrammpfadFehlerVorDemBanner) {
-  // Started from memory, the program has no path on disk to resolve.
+  // Started from memory, the program has no path on disk to resolve. It is
+  // executed through the descriptor's /proc/self/fd link, as fexecve does.
   const int fd = memfd_create("Anschreibmeister", 0);
   ASSERT_GE(fd, 0);
   const std::string bytes = lies(programm);
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  const fs::path aus = wurzel_ / "aus.txt";
-  const fs::path err = wurzel_ / "err.txt";
-  schreibe(wurzel_ / "eingabe.txt", "");
-
-  std::vector<std::string> argumente = {"Anschreibmeister"};
-  auto argv = zeiger(argumente);
-  auto env = umgebung(suchpfad());
-  auto envp = zeiger(env);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int ein = open((wurzel_ / "eingabe.txt").c_str(), O_RDONLY);
-    const int a = open(aus.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (ein < 0 || a < 0 || e < 0 || dup2(ein, 0) < 0 || dup2(a, 1) < 0 || dup2(e, 2) < 0 ||
-        chdir(woanders_.c_str()) != 0)
-      _exit(99);
-    fexecve(fd, argv.data(), envp.data());
-    _exit(98);
-  }
+  const pid_t pid = spawne("/proc/self/fd/" + std::to_string(fd));
   close(fd);
+  ASSERT_GT(pid, 0);
   EXPECT_EQ(warte(pid), 1);
-  const std::string ausgabe = lies(aus);
+  const std::string text = ausgabe();
   const std::string vorn = "\nFEHLER: ";
   const std::string hinten = "\n\n" + aufforderung;
-  ASSERT_TRUE(ausgabe.starts_with(vorn)) << ausgabe;
-  ASSERT_TRUE(ausgabe.ends_with(hinten)) << ausgabe;
-  const std::string meldung = ausgabe.substr(vorn.size(), ausgabe.size() - vorn.size() - hinten.size());
+  ASSERT_TRUE(text.starts_with(vorn)) << text;
+  ASSERT_TRUE(text.ends_with(hinten)) << text;
+  const std::string meldung = text.substr(vorn.size(), text.size() - vorn.size() - hinten.size());
   EXPECT_NE(meldung.find("memfd:Anschreibmeister"), std::string::npos) << meldung;
   EXPECT_EQ(meldung.find('\n'), std::string::npos) << meldung;
-  EXPECT_EQ(lies(err), "");
+  EXPECT_EQ(fehlerausgabe(), "");
 }
 
 TEST_F(EndeZuEnde, ProgrammUeberVerknuepfungFindetSeinenOrdner) {
   const fs::path ordner = mitEingaben(mappeMit({vierBewerbungen[0]}));
-  const fs::path verweise = wurzel_ / "Verknüpfungen";
+  const fs::path verweise = wurzel() / "Verknüpfungen";
   fs::create_directories(verweise);
   fs::create_symlink(ordner / "Anschreibmeister", verweise / "Anschreibmeister");
   const Ausgang a = starte(verweise);
@@ -636,10 +443,10 @@ TEST_F(EndeZuEnde, ProgrammUeberVerknuepfungFindetSeinenOrdner) {
 TEST_F(EndeZuEnde, OeffnerNurAusAbsolutenSuchpfaden) {
   // An opener in the working directory is never started, whether PATH names
   // it by "." or by an empty entry; without an opener the run ends as usual.
-  const fs::path gepflanzt = wurzel_ / "mit Oeffner";
+  const fs::path gepflanzt = wurzel() / "mit Oeffner";
   fs::create_directories(gepflanzt);
-  fs::copy_file(oeffner_ / "xdg-open", gepflanzt / "xdg-open");
-  const std::string leer = (wurzel_ / "leer").string();
+  fs::copy_file(oeffner() / "xdg-open", gepflanzt / "xdg-open");
+  const std::string leer = (wurzel() / "leer").string();
   fs::create_directories(leer);
   int nummer = 0;
   for (const std::string& pfad : {".:" + leer, ":" + leer, leer + ":", leer + "::/bin", "xyz:" + leer}) {
@@ -657,7 +464,7 @@ TEST_F(EndeZuEnde, OeffnerWirdNichtAbgewartetUndHinterlaesstKeinenZombie) {
   const fs::path ordner = mitEingaben(mappeMit({vierBewerbungen[0]}));
   int rohr[2];
   ASSERT_EQ(pipe2(rohr, O_CLOEXEC), 0);
-  const pid_t pid = spawne(ordner, {.eingabeFd = rohr[0]});
+  const pid_t pid = spawne(ordner / "Anschreibmeister", {.eingabeFd = rohr[0]});
   close(rohr[0]);
   ASSERT_GT(pid, 0);
 
@@ -678,7 +485,7 @@ TEST_F(EndeZuEnde, OeffnerWirdNichtAbgewartetUndHinterlaesstKeinenZombie) {
   ASSERT_EQ(write(rohr[1], "\n", 1), 1);
   close(rohr[1]);
   EXPECT_EQ(warte(pid), 0);
-  EXPECT_EQ(lies(wurzel_ / "err.txt"), "");
+  EXPECT_EQ(fehlerausgabe(), "");
 }
 
 TEST_F(EndeZuEnde, GeschlosseneAusgabeAendertDenExitCodeNicht) {
@@ -688,12 +495,12 @@ TEST_F(EndeZuEnde, GeschlosseneAusgabeAendertDenExitCodeNicht) {
   ASSERT_EQ(pipe2(rohr, O_CLOEXEC), 0);
   close(rohr[0]);
   const fs::path ordner = mitEingaben(mappeMit({vierBewerbungen[0]}));
-  const pid_t pid = spawne(ordner, {.ausgabeFd = rohr[1]});
+  const pid_t pid = spawne(ordner / "Anschreibmeister", {.ausgabeFd = rohr[1]});
   close(rohr[1]);
   ASSERT_GT(pid, 0);
   EXPECT_EQ(warte(pid), 0);
   EXPECT_TRUE(fs::is_regular_file(ordner / "Bewerbungen" / briefA));
-  EXPECT_EQ(lies(wurzel_ / "err.txt"), "");
+  EXPECT_EQ(fehlerausgabe(), "");
 }
 
 }  // namespace
