@@ -2,63 +2,36 @@
 // case ends in a clear error or a normal result; letters written before a
 // failure stay, the inputs stay untouched, and no ".tmp" file is left behind.
 //
-// The run-level cases start the built program in a folder of its own. A full
-// disk is a ".tmp" path that leads to /dev/full, and where the system lets us
-// mount (root outside a restricted container) also a real tmpfs that fills
-// up; a read-only output folder is a read-only tmpfs for root, for whom mode
-// bits mean nothing, and mode 0555 for everyone else.
-#include <fcntl.h>
-#include <spawn.h>
+// The run-level cases start the built program in a folder of its own (see
+// programmlauf.h). A full disk is a ".tmp" path that leads to /dev/full, and
+// where the system lets us mount (root outside a restricted container) also a
+// real tmpfs that fills up; a read-only output folder is a read-only tmpfs for
+// root, for whom mode bits mean nothing, and mode 0555 for everyone else.
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "archiv.h"
 #include "bewerbungsliste.h"
-#include "dateien.h"
 #include "dateiname.h"
 #include "mappe.h"
+#include "programmlauf.h"
 #include "testmappe.h"
 #include "vorlage.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-#ifdef PROGRAMM
-const fs::path programm = PROGRAMM;
-#else
-const fs::path programm;
-#endif
-const fs::path beispielVorlage =
-    fs::path(TESTDATEN) / ".." / ".." / "beispiel" / "Anschreiben_Vorlage.docx";
-
-const std::string aufforderung = "Drücken Sie die Eingabetaste (Enter), um das Fenster zu schließen.";
-
-std::string lies(const fs::path& p) { return dateien::liesGanz(p.string()).value(); }
-
-void schreibe(const fs::path& p, std::string_view inhalt) {
-  auto datei = dateien::Datei::erzeuge(p.string());
-  ASSERT_TRUE(datei && datei->schreibe(inhalt) && datei->schliesse());
-}
-
-std::vector<std::string> namenIn(const fs::path& ordner) {
-  std::vector<std::string> namen;
-  for (const auto& e : fs::directory_iterator(ordner)) namen.push_back(e.path().filename().string());
-  std::ranges::sort(namen);
-  return namen;
-}
+using programmlauf::Ausgang;
+using programmlauf::beispielVorlage;
+using programmlauf::fehlschlag;
+using programmlauf::lies;
+using programmlauf::namenIn;
 
 const mappe::Zeilen meineDatenZeilen = {{"Vorname und Nachname", "Lena Bergmann"},
                                         {"Straße und Hausnummer", "Gartenweg 7"},
@@ -84,25 +57,11 @@ std::string bewerbungsliste() {
 
 struct eingaben;
 
-class Angriff : public ::testing::Test {
+class Angriff : public programmlauf::Pruefstand {
  protected:
-  void SetUp() override {
-    std::string muster = (fs::temp_directory_path() / "anschreibmeister-angriff-XXXXXX").string();
-    ASSERT_NE(mkdtemp(muster.data()), nullptr);
-    wurzel_ = muster;
-    fs::create_directories(wurzel_ / "oeffner");
-    schreibe(wurzel_ / "oeffner" / "xdg-open", "#!/bin/sh\nexit 0\n");
-    fs::permissions(wurzel_ / "oeffner" / "xdg-open", fs::perms(0755));
-  }
-
   void TearDown() override {
     for (const fs::path& p : mounts_) umount2(p.c_str(), MNT_DETACH);
-    if (wurzel_.empty()) return;
-    std::error_code egal;
-    fs::permissions(wurzel_, fs::perms::owner_all, fs::perm_options::add, egal);
-    for (const auto& e : fs::recursive_directory_iterator(wurzel_, egal))
-      if (e.is_directory(egal)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, egal);
-    fs::remove_all(wurzel_, egal);
+    Pruefstand::TearDown();
   }
 
   // A tmpfs of groesse bytes at ordner; false where the system forbids mounting.
@@ -117,58 +76,18 @@ class Angriff : public ::testing::Test {
 
   // The program with the sample template and a workbook of three open
   // applications, in a folder of its own whose output folder exists already.
-  fs::path programmOrdner() {
-    const fs::path ordner = wurzel_ / "Programm";
+  fs::path ordnerMitBewerbungen() {
+    const fs::path ordner = mitEingaben(bewerbungsliste(), "Programm");
     fs::create_directories(ordner / "Bewerbungen");
-    fs::copy_file(programm, ordner / "Anschreibmeister");
-    schreibe(ordner / "Bewerbungsliste.xlsx", bewerbungsliste());
-    fs::copy_file(beispielVorlage, ordner / "Anschreiben_Vorlage.docx");
     return fs::canonical(ordner);
   }
 
-  struct Ausgang {
-    std::string aus;
-    int code = -1;
-  };
-
-  // Runs the program with empty standard input; standard error must stay empty.
-  Ausgang starte(const fs::path& ordner) {
-    posix_spawn_file_actions_t aktionen;
-    posix_spawn_file_actions_init(&aktionen);
-    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&aktionen, 1, (wurzel_ / "aus.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&aktionen, 2, (wurzel_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> umgebung = {"PATH=" + (wurzel_ / "oeffner").string() + ":/usr/bin:/bin"};
-    for (char** e = environ; *e != nullptr; ++e)
-      if (std::strncmp(*e, "PATH=", 5) != 0) umgebung.emplace_back(*e);
-    std::vector<char*> env;
-    for (auto& s : umgebung) env.push_back(s.data());
-    env.push_back(nullptr);
-    std::string pfad = (ordner / "Anschreibmeister").string();
-    char* argv[] = {pfad.data(), nullptr};
-    pid_t pid = -1;
-    const int r = posix_spawn(&pid, pfad.c_str(), &aktionen, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&aktionen);
-    if (r != 0) return {};
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    EXPECT_EQ(lies(wurzel_ / "err.txt"), "");
-    return {lies(wurzel_ / "aus.txt"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-  }
-
   static std::string neu(const zeile& z) { return "  NEU:       " + briefName(z) + "\n"; }
-
-  static std::string fehlschlag(std::string_view vorher, std::string_view meldung) {
-    return "Anschreibmeister\n================\n\n" + std::string(vorher) + "\nFEHLER: " +
-           std::string(meldung) + "\n\n" + aufforderung;
-  }
 
   // Runs the program, whose second letter meets a full disk: the first letter
   // stays complete, nothing else is left, the inputs are unchanged.
   void pruefeVollePlatte(const fs::path& ordner, const eingaben& vorher);
 
-  fs::path wurzel_;
   std::vector<fs::path> mounts_;
 };
 
@@ -207,9 +126,8 @@ void Angriff::pruefeVollePlatte(const fs::path& ordner, const eingaben& vorher) 
 }
 
 TEST_F(Angriff, VolleFestplatteBeimZweitenBrief) {
-  if (programm.empty()) GTEST_SKIP() << "das Programm ist nicht gebaut";
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full fehlt";
-  const fs::path ordner = programmOrdner();
+  const fs::path ordner = ordnerMitBewerbungen();
   const eingaben vorher(ordner);
   const fs::path ausgabe = ordner / "Bewerbungen";
   // Every write to the second letter's temporary file fails as on a full disk.
@@ -220,8 +138,7 @@ TEST_F(Angriff, VolleFestplatteBeimZweitenBrief) {
 }
 
 TEST_F(Angriff, TmpfsLaeuftMittenImBriefVoll) {
-  if (programm.empty()) GTEST_SKIP() << "das Programm ist nicht gebaut";
-  const fs::path ordner = programmOrdner();
+  const fs::path ordner = ordnerMitBewerbungen();
   const eingaben vorher(ordner);
   const fs::path ausgabe = ordner / "Bewerbungen";
   // Room for the first letter (two pages) and half of the second.
@@ -232,8 +149,7 @@ TEST_F(Angriff, TmpfsLaeuftMittenImBriefVoll) {
 }
 
 TEST_F(Angriff, SchreibgeschuetzterAusgabeordner) {
-  if (programm.empty()) GTEST_SKIP() << "das Programm ist nicht gebaut";
-  const fs::path ordner = programmOrdner();
+  const fs::path ordner = ordnerMitBewerbungen();
   const eingaben vorher(ordner);
   const fs::path ausgabe = ordner / "Bewerbungen";
   std::string grund;
