@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -103,7 +102,46 @@ std::string kinderVon(pid_t eltern) {
   return aus;
 }
 
-class EndeZuEnde : public programmlauf::Pruefstand {};
+// A run that fails: what its folder holds besides the program, and the
+// message it ends with after the lines vorher. mappe and vorlage are the
+// inputs' bytes, std::nullopt for a missing one; the template is the sample
+// unless a row says otherwise. neueOrdner and leereDateien are made at these
+// paths in the folder. In meldung, "{ordner}" stands for the folder's full
+// path.
+struct Fehlerfall {
+  std::string name;
+  std::optional<std::string> mappe;
+  std::optional<std::string> vorlage = lies(beispielVorlage);
+  std::vector<fs::path> neueOrdner = {};
+  std::vector<fs::path> leereDateien = {};
+  std::string vorher = "";
+  std::string meldung;
+  bool keinBrief = false;  // the output folder is made and stays empty
+};
+
+// The message with the folder's full path in place of "{ordner}".
+std::string imOrdner(std::string text, const fs::path& ordner) {
+  const std::string platzhalter = "{ordner}";
+  const std::string pfad = fs::canonical(ordner).string();
+  for (std::size_t i = text.find(platzhalter); i != std::string::npos;
+       i = text.find(platzhalter, i + pfad.size())) {
+    text.replace(i, platzhalter.size(), pfad);
+  }
+  return text;
+}
+
+class EndeZuEnde : public programmlauf::Pruefstand {
+ protected:
+  // A folder named name with the program and what f puts beside it.
+  fs::path bereite(const Fehlerfall& f, const std::string& name) {
+    const fs::path ordner = programmOrdner(name);
+    if (f.mappe) schreibe(ordner / "Bewerbungsliste.xlsx", *f.mappe);
+    if (f.vorlage) schreibe(ordner / "Anschreiben_Vorlage.docx", *f.vorlage);
+    for (const fs::path& p : f.neueOrdner) fs::create_directories(ordner / p);
+    for (const fs::path& p : f.leereDateien) schreibe(ordner / p, "");
+    return ordner;
+  }
+};
 
 TEST_F(EndeZuEnde, ErsterLaufSchreibtBriefeZweiterFindetSie) {
   const fs::path ordner = mitEingaben(mappeMit(vierBewerbungen));
@@ -218,136 +256,77 @@ TEST_F(EndeZuEnde, ZweiZeilenMitDemselbenDateinamen) {
 }
 
 TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
-  const auto fehlerAusgabe = [](const std::string& vorher, const std::string& meldung) {
-    return vorher + "\nFEHLER: " + meldung + "\n\n" + aufforderung;
-  };
   const std::string fehlt =
       " fehlt. Legen Sie das Programm in den Ordner mit Bewerbungsliste.xlsx und "
       "Anschreiben_Vorlage.docx.";
   const std::string gueltig = mappeMit(vierBewerbungen);
-  const std::string einBrief = "  NEU:       " + briefA + "\n  NEU:       " + briefB + "\n";
-
-  struct Fall {
-    std::string name;
-    std::function<fs::path(const std::string&)> bereite;  // gets the folder name
-    std::function<std::string(const fs::path&)> erwartet;   // gets the folder
-    bool keinBrief = false;  // the output folder is made and stays empty
-  };
-  const auto vorlageAus = [&](const std::string& n, const std::string& bytes) {
-    const fs::path o = mitEingaben(gueltig, n);
-    schreibe(o / "Anschreiben_Vorlage.docx", bytes);
-    return o;
-  };
-  const auto vorlageFehlt = [&](const fs::path& o, const std::string& grund) {
-    return fehlerAusgabe(banner, "Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: die Vorlage \"" +
-                                     (fs::canonical(o) / "Anschreiben_Vorlage.docx").string() +
-                                     "\" lässt sich nicht öffnen: " + grund);
-  };
-  const std::vector<Fall> faelle = {
-      {"beide Eingaben fehlen",
-       [&](const std::string& n) { return programmOrdner(n); },
-       [&](const fs::path&) {
-         return fehlerAusgabe(banner, "Die Datei \"Bewerbungsliste.xlsx\"" + fehlt);
-       }},
-      {"nur die Vorlage fehlt",
-       [&](const std::string& n) {
-         const fs::path o = programmOrdner(n);
-         schreibe(o / "Bewerbungsliste.xlsx", gueltig);
-         return o;
-       },
-       [&](const fs::path&) {
-         return fehlerAusgabe(banner, "Die Datei \"Anschreiben_Vorlage.docx\"" + fehlt);
-       }},
-      {"Mappe ist kein ZIP",
-       [&](const std::string& n) { return mitEingaben("<html>Bewerbungen</html>", n); },
-       [&](const fs::path&) {
-         return fehlerAusgabe(banner,
-                              "Bewerbungsliste.xlsx lässt sich nicht lesen (zip: not a valid zip "
-                              "file). Ist die Datei in Excel gespeichert?");
-       }},
-      {"Ordner statt Mappe",
-       [&](const std::string& n) {
-         const fs::path o = programmOrdner(n);
-         fs::create_directories(o / "Bewerbungsliste.xlsx");
-         fs::copy_file(beispielVorlage, o / "Anschreiben_Vorlage.docx");
-         return o;
-       },
-       [&](const fs::path& o) {
-         return fehlerAusgabe(banner, "Bewerbungsliste.xlsx lässt sich nicht lesen (read " +
-                                          (fs::canonical(o) / "Bewerbungsliste.xlsx").string() +
-                                          ": " + std::strerror(EISDIR) +
-                                          "). Ist die Datei in Excel gespeichert?");
-       }},
-      {"Blatt Meine Daten fehlt",
-       [&](const std::string& n) {
-         return mitEingaben(testmappe({{"Bewerbungen", {kopf}}}), n);
-       },
-       [&](const fs::path&) {
-         return fehlerAusgabe(banner,
-                              "In Bewerbungsliste.xlsx fehlt das Blatt \"Meine Daten\"");
-       }},
-      {"Meine Daten unvollständig",
-       [&](const std::string& n) {
-         return mitEingaben(mappeMit(vierBewerbungen, {{"Vorname und Nachname", "Lena Bergmann"},
-                                                       {"Straße und Hausnummer", "Gartenweg 7"},
-                                                       {"PLZ und Wohnort", "04109 Leipzig"}}),
-                            n);
-       },
-       [&](const fs::path&) {
-         return fehlerAusgabe(
-             banner,
-             "Bitte füllen Sie zuerst das Blatt \"Meine Daten\" aus. Es fehlt: Telefon, E-Mail.\n"
-             "Speichern Sie Excel danach und starten Sie das Programm noch einmal.");
-       }},
-      {"Spalte fehlt",
-       [&](const std::string& n) {
-         return mitEingaben(
-             testmappe({{"Meine Daten", meineDaten}, {"Bewerbungen", {{"Firma", "Strasse", "PLZ", "Ort"}}}}),
-             n);
-       },
-       [&](const fs::path&) {
-         return fehlerAusgabe(banner,
-                              "Im Blatt „Bewerbungen“ fehlt die Spalte \"Stelle\" in Zeile 1");
-       }},
-      {"Datei statt Ausgabeordner",
-       [&](const std::string& n) {
-         const fs::path o = mitEingaben(gueltig, n);
-         schreibe(o / "Bewerbungen", "");
-         return o;
-       },
-       [&](const fs::path& o) {
-         return fehlerAusgabe(banner, "Der Ordner \"Bewerbungen\" lässt sich nicht anlegen: mkdir " +
-                                          (fs::canonical(o) / "Bewerbungen").string() + ": " +
-                                          std::strerror(ENOTDIR));
-       }},
+  const std::string zweiBriefe = "  NEU:       " + briefA + "\n  NEU:       " + briefB + "\n";
+  const std::string vorlageFehlt =
+      "Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: die Vorlage "
+      "\"{ordner}/Anschreiben_Vorlage.docx\" lässt sich nicht öffnen: ";
+  const std::vector<Fehlerfall> faelle = {
+      {.name = "beide Eingaben fehlen",
+       .mappe = std::nullopt,
+       .vorlage = std::nullopt,
+       .meldung = "Die Datei \"Bewerbungsliste.xlsx\"" + fehlt},
+      {.name = "nur die Vorlage fehlt",
+       .mappe = gueltig,
+       .vorlage = std::nullopt,
+       .meldung = "Die Datei \"Anschreiben_Vorlage.docx\"" + fehlt},
+      {.name = "Mappe ist kein ZIP",
+       .mappe = "<html>Bewerbungen</html>",
+       .meldung = "Bewerbungsliste.xlsx lässt sich nicht lesen (zip: not a valid zip file). "
+                  "Ist die Datei in Excel gespeichert?"},
+      {.name = "Ordner statt Mappe",
+       .mappe = std::nullopt,
+       .neueOrdner = {"Bewerbungsliste.xlsx"},
+       .meldung = "Bewerbungsliste.xlsx lässt sich nicht lesen (read "
+                  "{ordner}/Bewerbungsliste.xlsx: " +
+                  std::string(std::strerror(EISDIR)) + "). Ist die Datei in Excel gespeichert?"},
+      {.name = "Blatt Meine Daten fehlt",
+       .mappe = testmappe({{"Bewerbungen", {kopf}}}),
+       .meldung = "In Bewerbungsliste.xlsx fehlt das Blatt \"Meine Daten\""},
+      {.name = "Meine Daten unvollständig",
+       .mappe = mappeMit(vierBewerbungen, {{"Vorname und Nachname", "Lena Bergmann"},
+                                           {"Straße und Hausnummer", "Gartenweg 7"},
+                                           {"PLZ und Wohnort", "04109 Leipzig"}}),
+       .meldung = "Bitte füllen Sie zuerst das Blatt \"Meine Daten\" aus. "
+                  "Es fehlt: Telefon, E-Mail.\n"
+                  "Speichern Sie Excel danach und starten Sie das Programm noch einmal."},
+      {.name = "Spalte fehlt",
+       .mappe = testmappe({{"Meine Daten", meineDaten},
+                           {"Bewerbungen", {{"Firma", "Strasse", "PLZ", "Ort"}}}}),
+       .meldung = "Im Blatt „Bewerbungen“ fehlt die Spalte \"Stelle\" in Zeile 1"},
+      {.name = "Datei statt Ausgabeordner",
+       .mappe = gueltig,
+       .leereDateien = {"Bewerbungen"},
+       .meldung = "Der Ordner \"Bewerbungen\" lässt sich nicht anlegen: "
+                  "mkdir {ordner}/Bewerbungen: " + std::string(std::strerror(ENOTDIR))},
       // What Explorer's "New > Microsoft Word document" leaves until Word
       // first saves it; a workbook under the template's name.
-      {"Vorlage mit 0 Bytes",
-       [&](const std::string& n) { return vorlageAus(n, ""); },
-       [&](const fs::path& o) { return vorlageFehlt(o, "zip: not a valid zip file"); }, true},
-      {"Vorlage ohne Hauptdokument",
-       [&](const std::string& n) { return vorlageAus(n, gueltig); },
-       [&](const fs::path& o) { return vorlageFehlt(o, "das Hauptdokument word/document.xml fehlt"); },
-       true},
-      {"dritter Brief scheitert",
-       [&](const std::string& n) {
-         const fs::path o = mitEingaben(gueltig, n);
-         fs::create_directories(o / "Bewerbungen" / (briefD + ".tmp"));
-         return o;
-       },
-       [&](const fs::path& o) {
-         return fehlerAusgabe(banner + einBrief,
-                              "Der Brief an Stadtwerke Lüneburg GmbH ließ sich nicht schreiben: open " +
-                                  (fs::canonical(o) / "Bewerbungen" / briefD).string() + ".tmp: " +
-                                  std::strerror(EISDIR));
-       }},
+      {.name = "Vorlage mit 0 Bytes",
+       .mappe = gueltig,
+       .vorlage = "",
+       .meldung = vorlageFehlt + "zip: not a valid zip file",
+       .keinBrief = true},
+      {.name = "Vorlage ohne Hauptdokument",
+       .mappe = gueltig,
+       .vorlage = gueltig,
+       .meldung = vorlageFehlt + "das Hauptdokument word/document.xml fehlt",
+       .keinBrief = true},
+      {.name = "dritter Brief scheitert",
+       .mappe = gueltig,
+       .neueOrdner = {fs::path("Bewerbungen") / (briefD + ".tmp")},
+       .vorher = zweiBriefe,
+       .meldung = "Der Brief an Stadtwerke Lüneburg GmbH ließ sich nicht schreiben: open "
+                  "{ordner}/Bewerbungen/" + briefD + ".tmp: " + std::strerror(EISDIR)},
   };
   int nummer = 0;
-  for (const Fall& f : faelle) {
+  for (const Fehlerfall& f : faelle) {
     SCOPED_TRACE(f.name);
-    const fs::path ordner = f.bereite("Fall " + std::to_string(++nummer));
+    const fs::path ordner = bereite(f, "Fall " + std::to_string(++nummer));
     const Ausgang a = starte(ordner);
-    EXPECT_EQ(a.aus, f.erwartet(ordner));
+    EXPECT_EQ(a.aus, fehlschlag(f.vorher, imOrdner(f.meldung, ordner)));
     EXPECT_EQ(a.code, 1);
     if (f.keinBrief) {
       EXPECT_TRUE(fs::is_empty(ordner / "Bewerbungen"));
