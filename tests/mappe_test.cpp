@@ -277,6 +277,14 @@ std::string mitte(std::string bytes, std::string_view einschub) {
   return bytes;
 }
 
+// The package with one byte of an entry's central directory record changed
+// (the record begins 46 bytes before the last copy of the entry's name), for
+// headers that lie.
+std::string verzeichnisGeaendert(std::string bytes, std::string_view name, std::size_t stelle, char wert) {
+  bytes[bytes.rfind(name) - 46 + stelle] = wert;
+  return bytes;
+}
+
 TEST(Mappe, FehlerBeimOeffnen) {
   const std::string ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   const std::string gut = testmappe({{"Blatt", {{"x"}}}});
@@ -315,6 +323,9 @@ TEST(Mappe, FehlerBeimOeffnen) {
       {"Textdokument", zip({{"word/document.xml", "<w:document/>"}, {"[Content_Types].xml", "<Types/>"}}), "EOF"},
       {"LZMA", zip(fremdeMethode), "zip: unsupported compression algorithm"},
       {"zu groß", zip(riesig), "unzip size exceeds the 16777216000 bytes limit"},
+      // An entry locked by a ZIP password (flag bit 0 in the central directory).
+      {"Eintrag mit Passwort", verzeichnisGeaendert(gut, "xl/worksheets/sheet1.xml", 8, '\x01'),
+       "zip: not a valid zip file"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -326,6 +337,44 @@ TEST(Mappe, FehlerBeimOeffnen) {
   const auto mitAnhang = Mappe::ausBytes(zip(eingebettet));
   ASSERT_TRUE(mitAnhang) << mitAnhang.error().text;
   EXPECT_EQ(mitAnhang->zeilen("Blatt").value(), (Zeilen{{"x"}}));
+}
+
+TEST(Mappe, TeileFindenOhneGrossUndKlein) {
+  // Part names compare without case; the stored spelling does not matter.
+  auto teile = mappenTeile(einBlatt(blattXml({{"x", "y"}})));
+  teile[2].name = "XL/Workbook.xml";
+  teile.back().name = "xl/WORKSHEETS/Sheet1.XML";
+  EXPECT_EQ(zeilenAus(Mappe::ausBytes(zip(teile)), "Blatt"), (Zeilen{{"x", "y"}}));
+}
+
+TEST(Mappe, FehlerBeimLesenEinesBlatts) {
+  const std::string blatt = "xl/worksheets/sheet1.xml";
+  const std::string gut = zip(mappenTeile(einBlatt(blattXml({{"x"}}))));
+  // Without <sheetData> the sheet is read to its end, where the checksum is
+  // verified (reading stops at </sheetData> otherwise).
+  const std::string ohneDaten =
+      zip(mappenTeile(einBlatt(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)")));
+  auto umbenannt = mappenTeile(einBlatt(blattXml({{"x"}})));
+  umbenannt.back().name = "xl/worksheets/anders.xml";
+  auto ohneBeziehung = mappenTeile(einBlatt(blattXml({{"x"}})));
+  ohneBeziehung[3].inhalt = "<Relationships/>";
+  struct Fall {
+    std::string name;
+    std::string bytes;
+    std::string fehler;
+  };
+  const std::vector<Fall> faelle = {
+      {"falsche Prüfsumme", verzeichnisGeaendert(ohneDaten, blatt, 16, '\x55'),
+       "xl/worksheets/sheet1.xml lässt sich nicht entpacken: CRC error"},
+      {"lokaler Kopf hinter dem Ende", verzeichnisGeaendert(gut, blatt, 45, '\x10'),
+       "xl/worksheets/sheet1.xml: Invalid argument"},
+      {"Teil fehlt", zip(umbenannt), "der Teil \"xl/worksheets/sheet1.xml\" fehlt in der Mappe"},
+      {"keine Beziehung", zip(ohneBeziehung), "das Blatt \"Blatt\" hat keinen Teil in der Mappe"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(fehlerVon(Mappe::ausBytes(f.bytes), "Blatt"), f.fehler);
+  }
 }
 
 TEST(Mappe, EntpacktNieMehrAlsAngegeben) {
