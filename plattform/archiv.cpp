@@ -42,6 +42,19 @@ Fehler eintragFehler(std::string_view was, std::string_view name, std::string gr
   return Fehler{std::string(was) + " " + std::string(name) + ": " + grund};
 }
 
+// The Leser's wording of a Lesefehler, for both ways of reading an entry.
+Fehler leseFehler(std::string_view name, const Lesefehler& f, std::uint64_t grenze) {
+  switch (f.art) {
+    case Lesefehler::Art::ueberGrenze:
+      return eintragFehler("read", name, "entry larger than " + std::to_string(grenze) + " bytes");
+    case Lesefehler::Art::ueberAngabe:
+      return eintragFehler("read", name, "entry larger than declared");
+    case Lesefehler::Art::libzip:
+      break;
+  }
+  return eintragFehler("read", name, f.grund);
+}
+
 // --- Little-endian fields --------------------------------------------------
 
 std::uint64_t zahl(std::string_view b, std::size_t pos, int bytes) {
@@ -165,51 +178,92 @@ std::string felderOhneZip64(const std::vector<zusatzfeld>& felder) {
 
 }  // namespace
 
+// --- Strom ---------------------------------------------------------------
+
+Strom::Strom(zip_file_t* datei, std::uint64_t groesse, std::uint64_t grenze)
+    : datei_(datei), groesse_(groesse), grenze_(grenze) {}
+
+Strom::Strom(Strom&& andere) noexcept
+    : datei_(std::exchange(andere.datei_, nullptr)),
+      groesse_(andere.groesse_),
+      grenze_(andere.grenze_),
+      gelesen_(andere.gelesen_) {}
+
+Strom::~Strom() {
+  if (datei_ != nullptr) zip_fclose(datei_);
+}
+
+std::expected<std::size_t, Lesefehler> Strom::lies(char* ziel, std::size_t n) {
+  const zip_int64_t stueck = zip_fread(datei_, ziel, n);
+  if (stueck < 0) return std::unexpected(Lesefehler{Lesefehler::Art::libzip, zip_file_strerror(datei_)});
+  // A sound archive inflates to exactly its declared size; more is a ZIP
+  // bomb, stopped here instead of at a far larger grenze. (gelesen_ never
+  // exceeds either bound, so the differences do not wrap.)
+  const auto neu = static_cast<std::uint64_t>(stueck);
+  if (neu > grenze_ - gelesen_) return std::unexpected(Lesefehler{Lesefehler::Art::ueberGrenze, {}});
+  if (neu > groesse_ - gelesen_) return std::unexpected(Lesefehler{Lesefehler::Art::ueberAngabe, {}});
+  gelesen_ += neu;
+  return static_cast<std::size_t>(stueck);
+}
+
 // --- Leser ---------------------------------------------------------------
 //
 // Deflate entries, nearly all of a package, are inflated by libdeflate from
 // their stored bytes in one call, which is several times faster than
 // libzip's stream through zlib and gives the stored bytes at the same time.
-// Other methods go through libzip.
+// Other methods go through a Strom.
 
 struct entpacker {
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   ~entpacker() { libdeflate_free_decompressor(d); }
 };
 
-Ergebnis<Leser> Leser::oeffne(std::string inhalt) {
+Ergebnis<Leser> Leser::oeffne(std::string inhalt, Koepfe koepfe) {
+  auto bytes = std::make_unique<std::string>(std::move(inhalt));
+  Ergebnis<Leser> l = ueber(*bytes, koepfe);
+  if (l) l->bytes_ = std::move(bytes);
+  return l;
+}
+
+Ergebnis<Leser> Leser::ueber(std::string_view inhalt, Koepfe koepfe) {
   // libzip takes an empty file for an empty archive; a ZIP has at least its
   // 22-byte end record.
   if (inhalt.size() < 22) return fehler("zip: not a valid zip file");
   Leser l;
-  l.bytes_ = std::make_unique<std::string>(std::move(inhalt));
+  l.inhalt_ = inhalt;
   l.entpacker_ = std::make_unique<entpacker>();
   if (l.entpacker_->d == nullptr) return fehler(libzipText(ZIP_ER_MEMORY));
   zip_error_t fehlerwert;
   zip_error_init(&fehlerwert);
   Aufraeumen fehlerFrei([&] { zip_error_fini(&fehlerwert); });
-  zip_source_t* quelle =
-      zip_source_buffer_create(l.bytes_->data(), l.bytes_->size(), 0, &fehlerwert);
+  zip_source_t* quelle = zip_source_buffer_create(inhalt.data(), inhalt.size(), 0, &fehlerwert);
   if (quelle == nullptr) return fehler(fehlerText(&fehlerwert));
   l.archiv_ = zip_open_from_source(quelle, ZIP_RDONLY, &fehlerwert);
   if (l.archiv_ == nullptr) {
     zip_source_free(quelle);
     return fehler(fehlerText(&fehlerwert));
   }
-  const auto roh = zentralverzeichnis(*l.bytes_);
-  const auto n = static_cast<std::size_t>(zip_get_num_entries(l.archiv_, 0));
-  if (!roh || roh->size() != n) return fehler("Zip archive inconsistent");
-  l.eintraege_.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    auto k = leseKopf(l.archiv_, i, (*roh)[i]);
-    if (!k) return std::unexpected(k.error());
-    l.eintraege_.push_back(std::move(*k));
-  }
+  if (koepfe == Koepfe::alle)
+    if (auto e = l.leseKoepfe(); !e) return std::unexpected(e.error());
   return l;
+}
+
+Ergebnis<> Leser::leseKoepfe() {
+  const auto roh = zentralverzeichnis(inhalt_);
+  const std::size_t n = anzahl();
+  if (!roh || roh->size() != n) return fehler("Zip archive inconsistent");
+  eintraege_.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto k = leseKopf(archiv_, i, (*roh)[i]);
+    if (!k) return std::unexpected(k.error());
+    eintraege_.push_back(std::move(*k));
+  }
+  return {};
 }
 
 Leser::Leser(Leser&& andere) noexcept
     : bytes_(std::move(andere.bytes_)),
+      inhalt_(andere.inhalt_),
       archiv_(std::exchange(andere.archiv_, nullptr)),
       eintraege_(std::move(andere.eintraege_)),
       entpacker_(std::move(andere.entpacker_)) {}
@@ -218,30 +272,63 @@ Leser::~Leser() {
   if (archiv_ != nullptr) zip_discard(archiv_);
 }
 
+std::size_t Leser::anzahl() const {
+  return static_cast<std::size_t>(zip_get_num_entries(archiv_, 0));
+}
+
+angaben Leser::angabenVon(std::size_t i) const {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  angaben a;
+  // With the name raw, nothing is converted, so this fails only for an
+  // index out of range.
+  if (zip_stat_index(archiv_, i, ZIP_FL_ENC_RAW, &st) != 0) return a;
+  if (st.valid & ZIP_STAT_NAME) a.name = st.name;
+  if (st.valid & ZIP_STAT_COMP_METHOD) a.methode = st.comp_method;
+  if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) a.verschluesselt = st.encryption_method != ZIP_EM_NONE;
+  if (st.valid & ZIP_STAT_SIZE) a.groesse = st.size;
+  if (st.valid & ZIP_STAT_COMP_SIZE) a.gepacktGroesse = st.comp_size;
+  if (st.valid & ZIP_STAT_CRC) a.crc = st.crc;
+  return a;
+}
+
+std::optional<std::size_t> Leser::findeOhneGross(std::string_view name) const {
+  const zip_int64_t i = zip_name_locate(archiv_, std::string(name).c_str(), ZIP_FL_NOCASE);
+  if (i < 0) return std::nullopt;
+  return static_cast<std::size_t>(i);
+}
+
 Ergebnis<std::string> Leser::lies(std::size_t i, std::uint64_t grenze) const {
-  if (eintraege_.at(i).methode != deflate) return liesUeberLibzip(i, grenze);
-  const Ergebnis<std::string> roh = liesRoh(i);
+  const angaben a = angabenVon(i);
+  if (a.methode != deflate) return liesStueckweise(i, a, grenze);
+  const Ergebnis<std::string> roh = liesRoh(i, a);
   if (!roh) return roh;
-  return entpacke(i, *roh, grenze);
+  return entpacke(a, *roh, grenze);
 }
 
 Ergebnis<gepackt> Leser::liesGepackt(std::size_t i, std::uint64_t grenze) const {
-  Ergebnis<std::string> roh = liesRoh(i);
+  const angaben a = angabenVon(i);
+  Ergebnis<std::string> roh = liesRoh(i, a);
   if (!roh) return std::unexpected(roh.error());
-  const Ergebnis<std::string> inhalt = entpacke(i, *roh, grenze);
+  const Ergebnis<std::string> inhalt = entpacke(a, *roh, grenze);
   if (!inhalt) return std::unexpected(inhalt.error());
-  return gepackt{std::move(*roh), eintraege_[i].crc, inhalt->size()};
+  return gepackt{std::move(*roh), a.crc, inhalt->size()};
+}
+
+std::expected<Strom, Lesefehler> Leser::strom(std::size_t i, std::uint64_t grenze) const {
+  zip_file_t* datei = zip_fopen_index(archiv_, i, 0);
+  if (datei == nullptr) return std::unexpected(Lesefehler{Lesefehler::Art::libzip, archivFehler(archiv_)});
+  return Strom(datei, angabenVon(i).groesse, grenze);
 }
 
 // The stored bytes, as libzip finds them behind the local header.
-Ergebnis<std::string> Leser::liesRoh(std::size_t i) const {
-  const std::string& name = eintraege_.at(i).name;
+Ergebnis<std::string> Leser::liesRoh(std::size_t i, const angaben& a) const {
   zip_file_t* eintrag = zip_fopen_index(archiv_, i, ZIP_FL_COMPRESSED);
-  if (eintrag == nullptr) return std::unexpected(eintragFehler("open", name, archivFehler(archiv_)));
+  if (eintrag == nullptr) return std::unexpected(eintragFehler("open", a.name, archivFehler(archiv_)));
   Aufraeumen schliessen([&] { zip_fclose(eintrag); });
   // The declared size cannot exceed the archive.
   const std::size_t platz =
-      static_cast<std::size_t>(std::min<std::uint64_t>(eintraege_[i].gepacktGroesse, bytes_->size()));
+      static_cast<std::size_t>(std::min<std::uint64_t>(a.gepacktGroesse, inhalt_.size()));
   std::string roh;
   const char* grund = nullptr;
   roh.resize_and_overwrite(platz, [&](char* p, std::size_t n) {
@@ -254,18 +341,17 @@ Ergebnis<std::string> Leser::liesRoh(std::size_t i) const {
     }
     return gelesen;
   });
-  if (grund != nullptr) return std::unexpected(eintragFehler("read", name, grund));
+  if (grund != nullptr) return std::unexpected(eintragFehler("read", a.name, grund));
   return roh;
 }
 
-// Inflates the stored bytes of entry i and verifies the checksum. The
+// Inflates the stored bytes of an entry and verifies the checksum. The
 // buffer has the declared size, which is not trusted: a stream that does
 // not fit fails. (Deflate expands at most 1032 times, so a declared size
 // beyond that is not even allocated.)
-Ergebnis<std::string> Leser::entpacke(std::size_t i, std::string_view roh,
+Ergebnis<std::string> Leser::entpacke(const angaben& a, std::string_view roh,
                                       std::uint64_t grenze) const {
-  const kopf& k = eintraege_[i];
-  const std::uint64_t platz = std::min({k.groesse, grenze, roh.size() * std::uint64_t{1032} + 1024});
+  const std::uint64_t platz = std::min({a.groesse, grenze, roh.size() * std::uint64_t{1032} + 1024});
   std::string inhalt;
   libdeflate_result ergebnis = LIBDEFLATE_SUCCESS;
   inhalt.resize_and_overwrite(static_cast<std::size_t>(platz), [&](char* p, std::size_t n) {
@@ -273,44 +359,32 @@ Ergebnis<std::string> Leser::entpacke(std::size_t i, std::string_view roh,
     ergebnis = libdeflate_deflate_decompress(entpacker_->d, roh.data(), roh.size(), p, n, &laenge);
     return ergebnis == LIBDEFLATE_SUCCESS ? laenge : 0;
   });
+  using enum Lesefehler::Art;
   if (ergebnis == LIBDEFLATE_INSUFFICIENT_SPACE)
-    return std::unexpected(eintragFehler(
-        "read", k.name,
-        k.groesse > grenze ? "entry larger than " + std::to_string(grenze) + " bytes"
-                           : std::string("entry larger than declared")));
+    return std::unexpected(leseFehler(a.name, {a.groesse > grenze ? ueberGrenze : ueberAngabe, {}}, grenze));
   if (ergebnis != LIBDEFLATE_SUCCESS)
-    return std::unexpected(eintragFehler("read", k.name, libzipText(ZIP_ER_COMPRESSED_DATA)));
-  if (libdeflate_crc32(0, inhalt.data(), inhalt.size()) != k.crc)
-    return std::unexpected(eintragFehler("read", k.name, libzipText(ZIP_ER_CRC)));
+    return std::unexpected(leseFehler(a.name, {libzip, libzipText(ZIP_ER_COMPRESSED_DATA)}, grenze));
+  if (libdeflate_crc32(0, inhalt.data(), inhalt.size()) != a.crc)
+    return std::unexpected(leseFehler(a.name, {libzip, libzipText(ZIP_ER_CRC)}, grenze));
   // A declared size far beyond the content leaves an oversized buffer.
   if (inhalt.capacity() / 2 > inhalt.size() + 4096) inhalt.shrink_to_fit();
   return inhalt;
 }
 
-Ergebnis<std::string> Leser::liesUeberLibzip(std::size_t i, std::uint64_t grenze) const {
-  const std::string& name = eintraege_.at(i).name;
-  zip_file_t* eintrag = zip_fopen_index(archiv_, i, 0);
-  if (eintrag == nullptr) return std::unexpected(eintragFehler("open", name, archivFehler(archiv_)));
-  Aufraeumen schliessen([&] { zip_fclose(eintrag); });
-
+Ergebnis<std::string> Leser::liesStueckweise(std::size_t i, const angaben& a,
+                                             std::uint64_t grenze) const {
+  auto eintrag = strom(i, grenze);
+  if (!eintrag) return std::unexpected(eintragFehler("open", a.name, eintrag.error().grund));
   std::string inhalt;
   // The declared size only sizes the first allocation, within reason.
-  inhalt.reserve(std::min<std::uint64_t>({eintraege_[i].groesse, grenze, std::uint64_t{64} << 20}));
+  inhalt.reserve(std::min<std::uint64_t>({a.groesse, grenze, std::uint64_t{64} << 20}));
   char puffer[1 << 16];
   for (;;) {
-    const zip_int64_t n = zip_fread(eintrag, puffer, sizeof puffer);
-    if (n < 0) return std::unexpected(eintragFehler("read", name, zip_file_strerror(eintrag)));
-    if (n == 0) break;
-    if (inhalt.size() + static_cast<std::uint64_t>(n) > grenze)
-      return std::unexpected(eintragFehler(
-          "read", name, "entry larger than " + std::to_string(grenze) + " bytes"));
-    // A sound archive inflates to exactly its declared size; more is a ZIP
-    // bomb, stopped here instead of at the far larger grenze.
-    if (inhalt.size() + static_cast<std::uint64_t>(n) > eintraege_[i].groesse)
-      return std::unexpected(eintragFehler("read", name, "entry larger than declared"));
-    inhalt.append(puffer, static_cast<std::size_t>(n));
+    const auto n = eintrag->lies(puffer, sizeof puffer);
+    if (!n) return std::unexpected(leseFehler(a.name, n.error(), grenze));
+    if (*n == 0) return inhalt;
+    inhalt.append(puffer, *n);
   }
-  return inhalt;
 }
 
 // --- Schreiber -----------------------------------------------------------

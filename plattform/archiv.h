@@ -1,5 +1,5 @@
-// ZIP archives: read an archive's entries with their headers, and write a new
-// archive entry by entry.
+// ZIP archives: read an archive's entries with their headers, whole or as a
+// stream, and write a new archive entry by entry.
 //
 // The reader works on the archive's bytes held in memory (libzip underneath);
 // the writer hands its bytes, in order, to a Senke (a file, or a string in
@@ -7,12 +7,16 @@
 // caller's business (dateien.h).
 // Errors carry libzip's own text, for an entry in the form
 // "<was> <eintrag>: <grund>", for example
-// "read word/document.xml: CRC error".
+// "read word/document.xml: CRC error". A Strom reports why it stopped as a
+// Lesefehler instead, for its caller to word.
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -21,6 +25,7 @@
 #include "fehler.h"
 
 struct zip;
+struct zip_file;
 
 namespace archiv {
 
@@ -33,6 +38,9 @@ inline constexpr std::uint16_t utf8Schalter = 0x0800;
 
 // Largest entry lies() reads unless told otherwise: 1 GiB.
 inline constexpr std::uint64_t groessterEintrag = std::uint64_t{1} << 30;
+
+// No bound on a Strom but the entry's declared size.
+inline constexpr std::uint64_t unbegrenzt = std::numeric_limits<std::uint64_t>::max();
 
 struct zusatzfeld {
   std::uint16_t id;
@@ -70,6 +78,73 @@ struct gepackt {
   std::uint64_t groesse = 0;
 };
 
+// What the central directory declares of an entry, as libzip reads it:
+// enough to check an entry and to read it, whatever oeffne() read of the
+// headers.
+struct angaben {
+  std::string_view name;          // bytes as stored; valid while the Leser lives
+  std::uint16_t methode = 0;      // compression method (gespeichert, deflate, ...)
+  bool verschluesselt = false;    // locked by a password (PKWARE or AES encryption)
+  std::uint64_t groesse = 0;      // declared uncompressed size, not trusted
+  std::uint64_t gepacktGroesse = 0;
+  std::uint32_t crc = 0;
+};
+
+// Why reading an entry stopped short. The Leser words it as
+// "read <name>: <grund>" (see lies()); the caller of a Strom in its own way.
+struct Lesefehler {
+  enum class Art {
+    libzip,       // grund is libzip's text, such as "CRC error"
+    ueberAngabe,  // the content runs past its declared size (a ZIP bomb, or a lying header)
+    ueberGrenze,  // the content runs past the grenze the reader was given
+  };
+  Art art = Art::libzip;
+  std::string grund;  // for Art::libzip
+};
+
+// The content of one entry, inflated chunk by chunk as it is read, into the
+// caller's buffer: memory holds one chunk, never the entry. Made by
+// Leser::strom(); it must not outlive its Leser.
+class Strom {
+ public:
+  Strom(Strom&&) noexcept;
+  Strom& operator=(Strom&&) = delete;
+  ~Strom();
+
+  // Writes the next bytes of the content to ziel, at most n, and returns how
+  // many; n unless the end comes first, 0 at the end. Reaching the end,
+  // libzip verifies the checksum (Art::libzip, "CRC error"). The bytes are
+  // counted, never trusted: a chunk that takes the content past the Strom's
+  // grenze fails with Art::ueberGrenze, else one that takes it past the
+  // declared size with Art::ueberAngabe. So the Strom stops within n bytes
+  // of either bound, however far the entry would inflate.
+  [[nodiscard]] std::expected<std::size_t, Lesefehler> lies(char* ziel, std::size_t n);
+
+ private:
+  friend class Leser;
+  Strom(struct ::zip_file* datei, std::uint64_t groesse, std::uint64_t grenze);
+
+  struct ::zip_file* datei_;
+  std::uint64_t groesse_;   // declared
+  std::uint64_t grenze_;
+  std::uint64_t gelesen_ = 0;
+};
+
+// What oeffne() reads of the entries' headers.
+enum class Koepfe {
+  // Every field of kopf, for eintraege(): the central directory is read a
+  // second time for the fields libzip does not report (version, flags,
+  // MS-DOS time and date, attributes, comment), and each local header for
+  // its extra fields. A directory that disagrees with libzip's fails the
+  // opening with "Zip archive inconsistent".
+  alle,
+  // None: eintraege() stays empty, and the archive costs what libzip's own
+  // directory costs (for a package of a million entries, of which a reader
+  // needs a few). anzahl(), angabenVon(), findeOhneGross() and the reading
+  // serve as with alle.
+  keine,
+};
+
 struct entpacker;  // the reader's Deflate decompressor
 
 // An archive opened for reading; closed (discarded, never written) by the
@@ -80,19 +155,40 @@ class Leser {
   // file" for fewer bytes than the 22 of an end record (an empty file, which
   // libzip would take for an empty archive); otherwise libzip's text, for
   // example "Not a zip archive".
-  [[nodiscard]] static Ergebnis<Leser> oeffne(std::string inhalt);
+  [[nodiscard]] static Ergebnis<Leser> oeffne(std::string inhalt, Koepfe koepfe = Koepfe::alle);
+  // The same over bytes that the caller keeps, unchanged, for as long as the
+  // Leser and its Stroms live: for a caller that still looks at the bytes
+  // when they are no archive.
+  [[nodiscard]] static Ergebnis<Leser> ueber(std::string_view inhalt, Koepfe koepfe = Koepfe::alle);
   Leser(Leser&&) noexcept;
   Leser& operator=(Leser&&) = delete;
   ~Leser();
 
-  // The entries in the order of the central directory.
+  // The entries in the order of the central directory; empty when opened
+  // with Koepfe::keine.
   [[nodiscard]] const std::vector<kopf>& eintraege() const { return eintraege_; }
+
+  // The number of entries, also with Koepfe::keine.
+  [[nodiscard]] std::size_t anzahl() const;
+
+  // What the central directory declares of entry i (i < anzahl()).
+  [[nodiscard]] angaben angabenVon(std::size_t i) const;
+
+  // The first entry whose name equals name with ASCII letters compared
+  // without case (libzip's ZIP_FL_NOCASE), the way part names of a package
+  // compare; names as libzip reads them, those in CP437 converted to UTF-8.
+  // A NUL byte ends name.
+  [[nodiscard]] std::optional<std::size_t> findeOhneGross(std::string_view name) const;
 
   // The whole uncompressed content of entry i, its checksum verified. The
   // declared size is not trusted: more than grenze bytes fail with
   // "read <name>: entry larger than <grenze> bytes", more than the declared
-  // size with "read <name>: entry larger than declared". Other errors:
-  // "open <name>: <grund>", "read <name>: <grund>".
+  // size with "read <name>: entry larger than declared". A Deflate entry is
+  // inflated into a buffer of the declared size, bounded by grenze, so that
+  // its error says grenze where the declared size is beyond it; other
+  // methods stream in 64 KiB chunks, where the first chunk over either bound
+  // decides (grenze first). Other errors: "open <name>: <grund>",
+  // "read <name>: <grund>".
   // The texts of libzip: "CRC error" for a wrong checksum, "Compressed data
   // invalid" for data that are no Deflate stream.
   [[nodiscard]] Ergebnis<std::string> lies(std::size_t i,
@@ -105,14 +201,23 @@ class Leser {
   [[nodiscard]] Ergebnis<gepackt> liesGepackt(std::size_t i,
                                               std::uint64_t grenze = groessterEintrag) const;
 
+  // Entry i opened as a Strom (any method libzip inflates), bounded by
+  // grenze and by its declared size. Errors: Art::libzip with libzip's text,
+  // for example "Compression method not supported".
+  [[nodiscard]] std::expected<Strom, Lesefehler> strom(std::size_t i,
+                                                       std::uint64_t grenze = unbegrenzt) const;
+
  private:
   Leser() = default;
-  [[nodiscard]] Ergebnis<std::string> liesRoh(std::size_t i) const;
-  [[nodiscard]] Ergebnis<std::string> entpacke(std::size_t i, std::string_view roh,
+  [[nodiscard]] Ergebnis<> leseKoepfe();
+  [[nodiscard]] Ergebnis<std::string> liesRoh(std::size_t i, const angaben& a) const;
+  [[nodiscard]] Ergebnis<std::string> entpacke(const angaben& a, std::string_view roh,
                                                std::uint64_t grenze) const;
-  [[nodiscard]] Ergebnis<std::string> liesUeberLibzip(std::size_t i, std::uint64_t grenze) const;
+  [[nodiscard]] Ergebnis<std::string> liesStueckweise(std::size_t i, const angaben& a,
+                                                      std::uint64_t grenze) const;
 
-  std::unique_ptr<std::string> bytes_;  // the archive, where libzip reads it
+  std::unique_ptr<std::string> bytes_;  // the archive, unless the caller keeps it
+  std::string_view inhalt_;             // the archive, where libzip reads it
   struct ::zip* archiv_ = nullptr;
   std::vector<kopf> eintraege_;
   std::unique_ptr<entpacker> entpacker_;

@@ -1,7 +1,6 @@
 #include "mappe.h"
 
 #include <expat.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "archiv.h"
 #include "aufraeumen.h"
 #include "dateien.h"
 #include "text.h"
@@ -25,7 +25,8 @@ constexpr long long hoechsteSpalte = 16384;
 // What one sheet or the shared strings may put into memory: list entries
 // (cells including filled gaps, plus rows) and bytes of text.
 constexpr std::size_t hoechstensEintraege = 4194304;
-constexpr std::size_t hoechstensTextbytes = std::size_t{1} << 30;
+constexpr std::size_t hoechstensTextGiB = 1;
+constexpr std::size_t hoechstensTextbytes = hoechstensTextGiB << 30;
 constexpr std::uint64_t kleinerTeil = 64 << 20;  // workbook, relationships, styles
 constexpr std::size_t stueck = 64 * 1024;
 
@@ -188,17 +189,11 @@ void XMLCALL beiEntity(void* daten, const XML_Char*, int, const XML_Char*, int, 
   beiDoctype<H>(daten, nullptr, nullptr, nullptr, 0);
 }
 
-// Inflates the entry in chunks straight into expat's buffer. The inflated
-// length is counted, never trusted: more than the entry declared is an error.
+// Inflates the entry in chunks straight into expat's buffer. The Strom
+// counts the inflated length, never trusting it: more than the entry
+// declared is an error.
 template <class H>
-Ergebnis<> parse(zip_t* zip, zip_uint64_t index, const std::string& teil, H& h, std::uint64_t hoechstens) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(zip, index, 0, &st) != 0) return fehler(teil + ": " + zip_strerror(zip));
-  if (st.size > hoechstens) return fehler(teil + " ist zu groß (" + std::to_string(st.size) + " Bytes)");
-  zip_file_t* datei = zip_fopen_index(zip, index, 0);
-  if (!datei) return fehler(teil + ": " + zip_strerror(zip));
-  Aufraeumen dateiZu([&] { zip_fclose(datei); });
+Ergebnis<> parse(archiv::Strom& strom, const std::string& teil, H& h) {
   XML_Parser p = XML_ParserCreate(nullptr);  // the encoding the part declares (UTF-8 by default)
   if (!p) return fehler(teil + ": kein Speicher für den XML-Parser");
   Aufraeumen parserFrei([&] { XML_ParserFree(p); });
@@ -209,14 +204,14 @@ Ergebnis<> parse(zip_t* zip, zip_uint64_t index, const std::string& teil, H& h, 
   XML_SetStartDoctypeDeclHandler(p, beiDoctype<H>);
   XML_SetEntityDeclHandler(p, beiEntity<H>);
 
-  std::uint64_t gelesen = 0;
   for (;;) {
     void* puffer = XML_GetBuffer(p, static_cast<int>(stueck));
     if (!puffer) return fehler(teil + ": kein Speicher für den XML-Parser");
-    const zip_int64_t n = zip_fread(datei, puffer, stueck);
-    if (n < 0) return fehler(teil + " lässt sich nicht entpacken: " + zip_file_strerror(datei));
-    gelesen += static_cast<std::uint64_t>(n);
-    if (gelesen > st.size) return fehler(teil + " ist entpackt größer als angegeben");
+    const auto gelesen = strom.lies(static_cast<char*>(puffer), stueck);
+    if (!gelesen && gelesen.error().art == archiv::Lesefehler::Art::libzip)
+      return fehler(teil + " lässt sich nicht entpacken: " + gelesen.error().grund);
+    if (!gelesen) return fehler(teil + " ist entpackt größer als angegeben");
+    const std::size_t n = *gelesen;
     if (XML_ParseBuffer(p, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
       if (h.fertig) return {};
       if (h.dtd) return fehler(teil + " enthält eine DTD; das ist in einer Arbeitsmappe nicht erlaubt");
@@ -341,8 +336,8 @@ struct TextLeser : Leser {
 // ---------------------------------------------------------------------------
 
 struct Mappe::Inhalt {
-  std::string bytes;
-  zip_t* zip = nullptr;
+  std::string bytes;                 // never moved: zip reads them where they are
+  std::optional<archiv::Leser> zip;  // over bytes, from oeffneZip() on
   struct Blatt {
     std::string name, teil;
   };
@@ -352,24 +347,20 @@ struct Mappe::Inhalt {
   std::vector<std::size_t> xfFormat;       // cell style → index into formate
   bool datum1904 = false;
 
-  ~Inhalt() {
-    if (zip) zip_discard(zip);
-  }
-
-  std::optional<zip_uint64_t> finde(const std::string& teil) const {
-    const zip_int64_t i = zip_name_locate(zip, teil.c_str(), ZIP_FL_NOCASE);
-    if (i < 0) return std::nullopt;
-    return static_cast<zip_uint64_t>(i);
-  }
+  bool finde(const std::string& teil) const { return zip->findeOhneGross(teil).has_value(); }
 
   // Sheets and shared strings stream through with their own limits on what
   // they keep; the other parts are read into maps and lists, so their size
   // is bounded up front.
   template <class H>
   Ergebnis<> lies(const std::string& teil, H& h, std::uint64_t hoechstens = kleinerTeil) const {
-    const auto i = finde(teil);
+    const auto i = zip->findeOhneGross(teil);
     if (!i) return fehler("der Teil " + text::zitiert(teil) + " fehlt in der Mappe");
-    return parse(zip, *i, teil, h, hoechstens);
+    const std::uint64_t groesse = zip->angabenVon(*i).groesse;
+    if (groesse > hoechstens) return fehler(teil + " ist zu groß (" + std::to_string(groesse) + " Bytes)");
+    auto strom = zip->strom(*i);
+    if (!strom) return fehler(teil + ": " + strom.error().grund);
+    return parse(*strom, teil, h);
   }
 
   Ergebnis<> oeffneZip();
@@ -378,46 +369,30 @@ struct Mappe::Inhalt {
 };
 
 Ergebnis<> Mappe::Inhalt::oeffneZip() {
-  // libzip takes an empty file for an empty archive; a ZIP has at least its
-  // 22-byte end record.
+  // Only what libzip's directory holds is read: a package of a million
+  // entries costs no more than that.
+  auto leser = archiv::Leser::ueber(bytes, archiv::Koepfe::keine);
   // Bytes that are no ZIP package may be a compound document (.xls and
   // the like). The signature is looked for only there: a package may hold
   // an embedded compound file stored uncompressed.
-  const auto keinZip = [&] {
+  if (!leser)
     return fehler(std::string_view(bytes).find(oleSignatur) != std::string_view::npos
                       ? "unsupported workbook file format"
                       : "zip: not a valid zip file");
-  };
-  if (bytes.size() < 22) return keinZip();
-  zip_error_t fehlerwert;
-  zip_error_init(&fehlerwert);
-  zip_source_t* quelle = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &fehlerwert);
-  zip_error_fini(&fehlerwert);
-  if (!quelle) return keinZip();
-  zip_error_init(&fehlerwert);
-  zip = zip_open_from_source(quelle, ZIP_RDONLY, &fehlerwert);
-  zip_error_fini(&fehlerwert);
-  if (!zip) {
-    zip_source_free(quelle);
-    return keinZip();
-  }
-  const zip_int64_t anzahl = zip_get_num_entries(zip, 0);
+  zip.emplace(std::move(*leser));
+  const std::size_t anzahl = zip->anzahl();
   std::uint64_t summe = 0;
-  for (zip_int64_t i = 0; i < anzahl; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0) return fehler("zip: not a valid zip file");
-    summe += st.size;
-    if (summe > groessenGrenze) return fehler("unzip size exceeds the 16777216000 bytes limit");
+  for (std::size_t i = 0; i < anzahl; ++i) {
+    summe += zip->angabenVon(i).groesse;
+    if (summe > groessenGrenze)
+      return fehler("unzip size exceeds the " + std::to_string(groessenGrenze) + " bytes limit");
   }
-  for (zip_int64_t i = 0; i < anzahl; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0) return fehler("zip: not a valid zip file");
-    if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
+  for (std::size_t i = 0; i < anzahl; ++i) {
+    const archiv::angaben a = zip->angabenVon(i);
+    if (a.methode != archiv::gespeichert && a.methode != archiv::deflate)
       return fehler("zip: unsupported compression algorithm");
     // An entry locked by a ZIP password is as unreadable as an encrypted package.
-    if (st.encryption_method != ZIP_EM_NONE) return fehler("zip: not a valid zip file");
+    if (a.verschluesselt) return fehler("zip: not a valid zip file");
   }
   return {};
 }
@@ -503,7 +478,10 @@ struct BlattLeser : Leser {
 
   BlattLeser(const Mappe::Inhalt& m, std::string name) : mappe(m), blattname(std::move(name)) {}
 
-  void zuVielText() { brichAb("das Blatt " + text::zitiert(blattname) + " enthält mehr als 1 GiB Text"); }
+  void zuVielText() {
+    brichAb("das Blatt " + text::zitiert(blattname) + " enthält mehr als " + std::to_string(hoechstensTextGiB) +
+            " GiB Text");
+  }
 
   void zuGross() {
     brichAb("das Blatt " + text::zitiert(blattname) + " ist zu groß (mehr als " + std::to_string(hoechstensEintraege) +
@@ -543,7 +521,9 @@ struct BlattLeser : Leser {
         return brichAb("das Blatt " + text::zitiert(blattname) + " hat eine ungültige Zeilennummer " + text::zitiert(r));
       zeile = nummer - 1;
     }
-    if (zeile >= hoechsteZeile) return brichAb("das Blatt " + text::zitiert(blattname) + " hat mehr als 1048576 Zeilen");
+    if (zeile >= hoechsteZeile)
+      return brichAb("das Blatt " + text::zitiert(blattname) + " hat mehr als " + std::to_string(hoechsteZeile) +
+                     " Zeilen");
   }
 
   void beginneZelle(const XML_Char** atts) {
@@ -586,7 +566,8 @@ struct BlattLeser : Leser {
       spalte = nummer - 1;
     }
     if (spalte >= hoechsteSpalte)
-      return brichAb("das Blatt " + text::zitiert(blattname) + " hat mehr als 16384 Spalten");
+      return brichAb("das Blatt " + text::zitiert(blattname) + " hat mehr als " + std::to_string(hoechsteSpalte) +
+                     " Spalten");
   }
 
   void ende(std::string_view name) {
@@ -682,7 +663,7 @@ Ergebnis<Mappe> Mappe::ausBytes(std::string bytes) {
     return fehler("zip: not a valid zip file");
 
   auto inhalt = std::make_unique<Inhalt>();
-  inhalt->bytes = std::move(bytes);  // never moved again: the ZIP source points into it
+  inhalt->bytes = std::move(bytes);
   if (auto e = inhalt->oeffneZip(); !e) return std::unexpected(e.error());
   if (auto e = inhalt->liesStruktur(); !e) return std::unexpected(e.error());
   return Mappe(std::move(inhalt));

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,173 @@ TEST(Archiv, MehrAlsAngegebenIstEineZipBombe) {
   const auto inhalt = quelle.lies(0);
   ASSERT_FALSE(inhalt);
   EXPECT_EQ(inhalt.error().text, "read word/document.xml: entry larger than declared");
+}
+
+// The bytes of an archive with one byte of an entry's central directory
+// record changed (the record begins 46 bytes before the last copy of the
+// entry's name).
+std::string verzeichnisGeaendert(std::string bytes, std::string_view name, std::size_t stelle, char wert) {
+  bytes[bytes.rfind(name) - 46 + stelle] = wert;
+  return bytes;
+}
+
+// What a Strom gives when read n bytes at a time: the content up to the end
+// or up to the Lesefehler that stopped it, and that error in words.
+struct Gestroemt {
+  std::string inhalt;
+  std::string fehler;
+};
+
+Gestroemt stroeme(archiv::Strom& s, std::size_t n) {
+  Gestroemt g;
+  std::string puffer(n, '\0');
+  for (;;) {
+    const auto stueck = s.lies(puffer.data(), n);
+    if (!stueck) {
+      using enum archiv::Lesefehler::Art;
+      const auto art = stueck.error().art;
+      g.fehler = art == ueberAngabe   ? "über der Angabe"
+                 : art == ueberGrenze ? "über der Grenze"
+                                      : stueck.error().grund;
+      return g;
+    }
+    if (*stueck == 0) return g;
+    EXPECT_LE(*stueck, n);
+    g.inhalt.append(puffer, 0, *stueck);
+  }
+}
+
+Gestroemt stroeme(const archiv::Leser& l, std::size_t i, std::size_t n,
+                  std::uint64_t grenze = archiv::unbegrenzt) {
+  auto s = l.strom(i, grenze);
+  if (!s) return {"", "beim Öffnen: " + s.error().grund};
+  return stroeme(*s, n);
+}
+
+TEST(Archiv, StromLiefertDenInhaltStueckweise) {
+  const archiv::Leser quelle = oeffne(dateien::liesGanz(vorlage("kopfdaten.docx")).value());
+  for (std::size_t i = 0; i < quelle.eintraege().size(); ++i) {
+    SCOPED_TRACE(quelle.eintraege()[i].name);
+    const std::string ganz = quelle.lies(i).value();
+    for (const std::size_t n : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
+      const Gestroemt g = stroeme(quelle, i, n);
+      EXPECT_EQ(g.fehler, "");
+      EXPECT_EQ(g.inhalt, ganz);
+    }
+  }
+}
+
+TEST(Archiv, StromHaeltBeiDerAngabeUndDerGrenze) {
+  // 100000 bytes that declare 1000, read 512 at a time: the chunk that goes
+  // past the declared size fails, or the one past a grenze, asked first.
+  ZipEintrag bombe("xl/worksheets/sheet1.xml", std::string(100000, 'x'));
+  bombe.angegebeneGroesse = 1000;
+  for (const bool gepackt : {true, false}) {
+    bombe.deflate = gepackt;
+    const archiv::Leser quelle = oeffne(zip({bombe}));
+    struct Fall {
+      std::uint64_t grenze;
+      std::string fehler;
+    };
+    const std::vector<Fall> faelle = {
+        {archiv::unbegrenzt, "über der Angabe"}, {2000, "über der Angabe"}, {1024, "über der Angabe"},
+        {1023, "über der Grenze"},               {700, "über der Grenze"},  {511, "über der Grenze"},
+    };
+    for (const Fall& f : faelle) {
+      SCOPED_TRACE(std::to_string(f.grenze) + (gepackt ? " Deflate" : " Stored"));
+      const Gestroemt g = stroeme(quelle, 0, 512, f.grenze);
+      EXPECT_EQ(g.fehler, f.fehler);
+      EXPECT_EQ(g.inhalt, f.grenze < 512 ? "" : std::string(512, 'x'));
+    }
+  }
+  // A declared size that is true to the byte is no bomb, nor a grenze of
+  // exactly the content.
+  bombe.angegebeneGroesse = 100000;
+  const archiv::Leser ehrlich = oeffne(zip({bombe}));
+  const Gestroemt ganz = stroeme(ehrlich, 0, 512, 100000);
+  EXPECT_EQ(ganz.fehler, "");
+  EXPECT_EQ(ganz.inhalt, bombe.inhalt);
+  EXPECT_EQ(stroeme(ehrlich, 0, 512, 99999).fehler, "über der Grenze");
+}
+
+TEST(Archiv, StromFehlerVonLibzip) {
+  const archiv::Leser kaputt = oeffne(dateien::liesGanz(vorlage("kaputt.docx")).value());
+  EXPECT_EQ(stroeme(kaputt, 1, 1000).fehler, "CRC error");
+  const archiv::Leser gepackt = oeffne(dateien::liesGanz(vorlage("kaputt_gepackt.docx")).value());
+  EXPECT_EQ(stroeme(gepackt, 1, 1000).fehler, "CRC error");
+  EXPECT_EQ(stroeme(gepackt, 2, 1000).fehler, "Zlib error: data error");
+  ZipEintrag fremd("a.xml", "inhalt");
+  fremd.methode = 77;
+  EXPECT_EQ(stroeme(oeffne(zip({fremd})), 0, 1000).fehler, "beim Öffnen: Compression method not supported");
+}
+
+TEST(Archiv, AngabenAusDemVerzeichnis) {
+  const archiv::Leser quelle = oeffne(dateien::liesGanz(vorlage("kopfdaten.docx")).value());
+  ASSERT_EQ(quelle.anzahl(), quelle.eintraege().size());
+  for (std::size_t i = 0; i < quelle.anzahl(); ++i) {
+    const archiv::kopf& k = quelle.eintraege()[i];
+    SCOPED_TRACE(k.name);
+    const archiv::angaben a = quelle.angabenVon(i);
+    EXPECT_EQ(a.name, k.name);
+    EXPECT_EQ(a.methode, k.methode);
+    EXPECT_EQ(a.groesse, k.groesse);
+    EXPECT_EQ(a.gepacktGroesse, k.gepacktGroesse);
+    EXPECT_EQ(a.crc, k.crc);
+    EXPECT_FALSE(a.verschluesselt);
+  }
+  EXPECT_EQ(quelle.angabenVon(11).methode, archiv::gespeichert);
+  EXPECT_EQ(quelle.angabenVon(11).groesse, 2048u);
+
+  // Flag bit 0: locked by a password.
+  const std::string bytes = zip({{"offen.xml", "a"}, {"zu.xml", "b"}});
+  const archiv::Leser zu = oeffne(verzeichnisGeaendert(bytes, "zu.xml", 8, '\x01'));
+  EXPECT_FALSE(zu.angabenVon(0).verschluesselt);
+  EXPECT_TRUE(zu.angabenVon(1).verschluesselt);
+}
+
+TEST(Archiv, FindetNamenOhneGrossUndKlein) {
+  // \x81 is no UTF-8: libzip reads the name as CP437, where it is "ü".
+  const archiv::Leser l =
+      oeffne(zip({{"xl/workbook.xml", "a"}, {"XL/WORKBOOK.XML", "b"}, {"\x81" "ber.xml", "c"}}));
+  struct Fall {
+    std::string name;
+    std::optional<std::size_t> index;
+  };
+  const std::vector<Fall> faelle = {
+      {"xl/workbook.xml", 0},
+      {"XL/WORKBOOK.XML", 0},
+      {"Xl/WorkBook.xml", 0},
+      {"xl/workbook.xm", std::nullopt},
+      {"xl/workbook.xml ", std::nullopt},
+      {"über.xml", 2},
+      {"ÜBER.XML", std::nullopt},  // only ASCII letters compare without case
+      {"\x81" "ber.xml", std::nullopt},
+      {std::string("xl/workbook.xml\0zu", 18), 0},  // a NUL byte ends the name
+      {"", std::nullopt},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(l.findeOhneGross(f.name), f.index);
+  }
+}
+
+TEST(Archiv, OhneKoepfeUeberFremdenBytes) {
+  const std::string bytes = dateien::liesGanz(vorlage("kopfdaten.docx")).value();
+  const archiv::Leser voll = oeffne(bytes);
+  auto schlank = archiv::Leser::ueber(bytes, archiv::Koepfe::keine);
+  ASSERT_TRUE(schlank) << schlank.error().text;
+  EXPECT_TRUE(schlank->eintraege().empty());
+  ASSERT_EQ(schlank->anzahl(), 16u);
+  for (std::size_t i = 0; i < schlank->anzahl(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(schlank->angabenVon(i).name, voll.eintraege()[i].name);
+    EXPECT_EQ(schlank->lies(i).value(), voll.lies(i).value());
+    EXPECT_EQ(schlank->liesGepackt(i).has_value(), voll.liesGepackt(i).has_value());
+  }
+  EXPECT_EQ(schlank->findeOhneGross("WORD/MEDIA/BILD.BIN"), 11u);
+  const auto kurz = archiv::Leser::ueber(std::string_view(bytes).substr(0, 21), archiv::Koepfe::keine);
+  ASSERT_FALSE(kurz);
+  EXPECT_EQ(kurz.error().text, "zip: not a valid zip file");
 }
 
 TEST(Archiv, Fehlertexte) {
