@@ -1,7 +1,5 @@
 #include "mappe.h"
 
-#include <expat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -10,14 +8,20 @@
 #include <optional>
 
 #include "archiv.h"
-#include "aufraeumen.h"
 #include "dateien.h"
+#include "paket.h"
 #include "text.h"
+#include "xmlstrom.h"
 #include "zahlformat.h"
 
 namespace mappe {
 
 namespace {
+
+using xmlstrom::ansicht;
+using xmlstrom::attribut;
+using xmlstrom::ist;
+using xmlstrom::lokal;
 
 constexpr std::uint64_t groessenGrenze = 16777216000ULL;
 constexpr long long hoechsteZeile = 1048576;
@@ -28,42 +32,10 @@ constexpr std::size_t hoechstensEintraege = 4194304;
 constexpr std::size_t hoechstensTextGiB = 1;
 constexpr std::size_t hoechstensTextbytes = hoechstensTextGiB << 30;
 constexpr std::uint64_t kleinerTeil = 64 << 20;  // workbook, relationships, styles
-constexpr std::size_t stueck = 64 * 1024;
 
 constexpr std::string_view oleSignatur("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
-// The name without its namespace prefix, in one pass (this runs for every
-// element and attribute of a sheet).
-std::string_view lokal(const XML_Char* name) {
-  const char* anfang = name;
-  const char* p = name;
-  for (; *p; ++p)
-    if (*p == ':') anfang = p + 1;
-  return {anfang, static_cast<std::size_t>(p - anfang)};
-}
-
-// An attribute value as a view, measured inline, and names compared inline:
-// both are short, and a call to strlen or memcmp for each costs more than
-// the loop (this runs for every cell).
-std::string_view ansicht(const XML_Char* s) {
-  const char* p = s;
-  while (*p) ++p;
-  return {s, static_cast<std::size_t>(p - s)};
-}
-
-template <std::size_t N>
-bool ist(std::string_view a, const char (&b)[N]) {
-  if (a.size() != N - 1) return false;
-  for (std::size_t i = 0; i + 1 < N; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-std::string_view attribut(const XML_Char** atts, std::string_view name) {
-  for (; *atts; atts += 2)
-    if (lokal(atts[0]) == name) return atts[1];
-  return {};
-}
+bool endetAuf(std::string_view s, std::string_view ende) { return s.ends_with(ende); }
 
 template <class T>
 bool zahl(std::string_view s, T& wert) {
@@ -98,152 +70,10 @@ std::string entschluesselt(std::string s) {
   return aus;
 }
 
-// Part names in the package: a relationship target relative to the folder of
-// its source part, or absolute from the package root.
-std::string teilname(std::string_view ordner, std::string_view ziel) {
-  std::string pfad = ziel.starts_with('/') ? std::string(ziel.substr(1)) : std::string(ordner) + std::string(ziel);
-  std::vector<std::string> teile;
-  std::size_t beginn = 0;
-  while (beginn <= pfad.size()) {
-    auto ende = pfad.find('/', beginn);
-    if (ende == std::string::npos) ende = pfad.size();
-    const auto teil = pfad.substr(beginn, ende - beginn);
-    if (teil == "..") {
-      if (!teile.empty()) teile.pop_back();
-    } else if (!teil.empty() && teil != ".") {
-      teile.push_back(teil);
-    }
-    beginn = ende + 1;
-  }
-  std::string aus;
-  for (const auto& t : teile) aus += (aus.empty() ? "" : "/") + t;
-  return aus;
-}
-
-std::string ordnerVon(std::string_view teil) {
-  const auto strich = teil.rfind('/');
-  return strich == std::string_view::npos ? std::string() : std::string(teil.substr(0, strich + 1));
-}
-
-std::string beziehungenVon(std::string_view teil) {
-  const auto strich = teil.rfind('/');
-  const auto ordner = strich == std::string_view::npos ? std::string_view() : teil.substr(0, strich + 1);
-  const auto name = strich == std::string_view::npos ? teil : teil.substr(strich + 1);
-  return std::string(ordner) + "_rels/" + std::string(name) + ".rels";
-}
-
-bool endetAuf(std::string_view s, std::string_view ende) { return s.ends_with(ende); }
-
 // ---------------------------------------------------------------------------
-// Streaming one package part through expat.
+// The small parts: workbook, styles.
 
-struct Leser {
-  std::optional<std::string> fehler;  // set by a handler, which then stops the parser
-  bool fertig = false;                // the handler has all it needs
-  bool dtd = false;
-  std::size_t tiefe = 0;              // elements open at this point
-  XML_Parser parser = nullptr;
-
-  void brichAb(std::string text) {
-    if (!fehler) fehler = std::move(text);
-    XML_StopParser(parser, XML_FALSE);
-  }
-  void genug() {
-    fertig = true;
-    XML_StopParser(parser, XML_FALSE);
-  }
-};
-
-// expat keeps every open element, so nesting costs memory without bound;
-// no spreadsheet part nests more than a dozen levels.
-constexpr std::size_t hoechsteTiefe = 1000;
-
-template <class H>
-void XMLCALL beiStart(void* daten, const XML_Char* name, const XML_Char** atts) {
-  auto* h = static_cast<H*>(daten);
-  if (++h->tiefe > hoechsteTiefe) return h->brichAb("");
-  h->start(lokal(name), atts);
-}
-template <class H>
-void XMLCALL beiEnde(void* daten, const XML_Char* name) {
-  auto* h = static_cast<H*>(daten);
-  --h->tiefe;
-  h->ende(lokal(name));
-}
-template <class H>
-void XMLCALL beiText(void* daten, const XML_Char* s, int laenge) {
-  static_cast<H*>(daten)->text(std::string_view(s, static_cast<std::size_t>(laenge)));
-}
-
-// Documents with a DTD are refused: internal entities are the way to
-// expansion bombs, and no spreadsheet part needs one.
-template <class H>
-void XMLCALL beiDoctype(void* daten, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-  auto* h = static_cast<H*>(daten);
-  h->dtd = true;
-  h->brichAb("");
-}
-template <class H>
-void XMLCALL beiEntity(void* daten, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
-                       const XML_Char*, const XML_Char*) {
-  beiDoctype<H>(daten, nullptr, nullptr, nullptr, 0);
-}
-
-// Inflates the entry in chunks straight into expat's buffer. The Strom
-// counts the inflated length, never trusting it: more than the entry
-// declared is an error.
-template <class H>
-Ergebnis<> parse(archiv::Strom& strom, const std::string& teil, H& h) {
-  XML_Parser p = XML_ParserCreate(nullptr);  // the encoding the part declares (UTF-8 by default)
-  if (!p) return fehler(teil + ": kein Speicher für den XML-Parser");
-  Aufraeumen parserFrei([&] { XML_ParserFree(p); });
-  h.parser = p;
-  XML_SetUserData(p, &h);
-  XML_SetElementHandler(p, beiStart<H>, beiEnde<H>);
-  XML_SetCharacterDataHandler(p, beiText<H>);
-  XML_SetStartDoctypeDeclHandler(p, beiDoctype<H>);
-  XML_SetEntityDeclHandler(p, beiEntity<H>);
-
-  for (;;) {
-    void* puffer = XML_GetBuffer(p, static_cast<int>(stueck));
-    if (!puffer) return fehler(teil + ": kein Speicher für den XML-Parser");
-    const auto gelesen = strom.lies(static_cast<char*>(puffer), stueck);
-    if (!gelesen && gelesen.error().art == archiv::Lesefehler::Art::libzip)
-      return fehler(teil + " lässt sich nicht entpacken: " + gelesen.error().grund);
-    if (!gelesen) return fehler(teil + " ist entpackt größer als angegeben");
-    const std::size_t n = *gelesen;
-    if (XML_ParseBuffer(p, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
-      if (h.fertig) return {};
-      if (h.dtd) return fehler(teil + " enthält eine DTD; das ist in einer Arbeitsmappe nicht erlaubt");
-      if (h.tiefe > hoechsteTiefe)
-        return fehler(teil + " ist zu tief verschachtelt (mehr als " + std::to_string(hoechsteTiefe) + " Ebenen)");
-      if (h.fehler) return fehler(*h.fehler);
-      return fehler(teil + " ist kein gültiges XML (Zeile " + std::to_string(XML_GetCurrentLineNumber(p)) + ": " +
-                    XML_ErrorString(XML_GetErrorCode(p)) + ")");
-    }
-    if (n == 0) return {};
-  }
-}
-
-// ---------------------------------------------------------------------------
-// The small parts: relationships, workbook, styles.
-
-struct Beziehung {
-  std::string art, ziel;
-};
-
-struct BeziehungsLeser : Leser {
-  std::map<std::string, Beziehung, std::less<>> nachId;
-  void start(std::string_view name, const XML_Char** atts) {
-    if (name != "Relationship") return;
-    nachId[std::string(attribut(atts, "Id"))] = {std::string(attribut(atts, "Type")),
-                                                 std::string(attribut(atts, "Target"))};
-  }
-  void ende(std::string_view) {}
-  void text(std::string_view) {}
-};
-
-struct MappenLeser : Leser {
+struct MappenLeser : xmlstrom::Leser {
   struct Eintrag {
     std::string name, id;
   };
@@ -265,7 +95,7 @@ struct MappenLeser : Leser {
   void text(std::string_view) {}
 };
 
-struct StilLeser : Leser {
+struct StilLeser : xmlstrom::Leser {
   std::map<int, std::string> eigene;  // numFmtId → formatCode
   std::vector<int> xfFormate;         // cellXfs in order → numFmtId
   bool inZellstilen = false;
@@ -299,7 +129,7 @@ struct Texte {
 
 // Shared strings: <si> with a <t>, or rich-text runs <r><t>; phonetic runs
 // <rPh> are readings, not text.
-struct TextLeser : Leser {
+struct TextLeser : xmlstrom::Leser {
   Texte texte;
   std::string aktuell;
   int inT = 0, inPhonetik = 0;
@@ -360,7 +190,18 @@ struct Mappe::Inhalt {
     if (groesse > hoechstens) return fehler(teil + " ist zu groß (" + std::to_string(groesse) + " Bytes)");
     auto strom = zip->strom(*i);
     if (!strom) return fehler(teil + ": " + strom.error().grund);
-    return parse(*strom, teil, h);
+    return xmlstrom::lies(teil, entpackt(teil, *strom), h);
+  }
+
+  // The part's content as it inflates, the archive's errors worded for it.
+  static xmlstrom::Quelle entpackt(const std::string& teil, archiv::Strom& strom) {
+    return [&teil, &strom](char* ziel, std::size_t n) -> Ergebnis<std::size_t> {
+      const auto gelesen = strom.lies(ziel, n);
+      if (gelesen) return *gelesen;
+      if (gelesen.error().art == archiv::Lesefehler::Art::libzip)
+        return fehler(teil + " lässt sich nicht entpacken: " + gelesen.error().grund);
+      return fehler(teil + " ist entpackt größer als angegeben");
+    };
   }
 
   Ergebnis<> oeffneZip();
@@ -400,10 +241,10 @@ Ergebnis<> Mappe::Inhalt::oeffneZip() {
 Ergebnis<> Mappe::Inhalt::liesStruktur() {
   std::string mappenteil = "xl/workbook.xml";
   if (finde("_rels/.rels")) {
-    BeziehungsLeser paket;
-    if (auto e = lies("_rels/.rels", paket); !e) return e;
-    for (const auto& [id, b] : paket.nachId)
-      if (endetAuf(b.art, "/officeDocument")) mappenteil = teilname("", b.ziel);
+    paket::BeziehungsLeser paketweit;
+    if (auto e = lies("_rels/.rels", paketweit); !e) return e;
+    for (const auto& [id, b] : paketweit.nachId)
+      if (endetAuf(b.art, "/officeDocument")) mappenteil = paket::teilname("", b.ziel);
   }
   if (!finde(mappenteil)) return fehler("EOF");
 
@@ -413,19 +254,20 @@ Ergebnis<> Mappe::Inhalt::liesStruktur() {
   if (mappe.wurzel != "workbook") return fehler("EOF");
   datum1904 = mappe.datum1904;
 
-  BeziehungsLeser beziehungen;
-  const std::string beziehungsteil = beziehungenVon(mappenteil);
+  paket::BeziehungsLeser beziehungen;
+  const std::string beziehungsteil = paket::beziehungenVon(mappenteil);
   if (finde(beziehungsteil))
     if (auto e = lies(beziehungsteil, beziehungen); !e) return e;
-  const std::string ordner = ordnerVon(mappenteil);
+  const std::string ordner = paket::ordnerVon(mappenteil);
   std::string textteil, stilteil;
   for (const auto& [id, b] : beziehungen.nachId) {
-    if (endetAuf(b.art, "/sharedStrings")) textteil = teilname(ordner, b.ziel);
-    if (endetAuf(b.art, "/styles")) stilteil = teilname(ordner, b.ziel);
+    if (endetAuf(b.art, "/sharedStrings")) textteil = paket::teilname(ordner, b.ziel);
+    if (endetAuf(b.art, "/styles")) stilteil = paket::teilname(ordner, b.ziel);
   }
   for (auto& eintrag : mappe.blaetter) {
     const auto b = beziehungen.nachId.find(eintrag.id);
-    blaetter.push_back({std::move(eintrag.name), b == beziehungen.nachId.end() ? "" : teilname(ordner, b->second.ziel)});
+    blaetter.push_back(
+        {std::move(eintrag.name), b == beziehungen.nachId.end() ? "" : paket::teilname(ordner, b->second.ziel)});
   }
 
   if (!textteil.empty() && finde(textteil)) {
@@ -460,7 +302,7 @@ Ergebnis<> Mappe::Inhalt::liesStruktur() {
 namespace {
 
 // Builds the rows while the sheet XML streams through.
-struct BlattLeser : Leser {
+struct BlattLeser : xmlstrom::Leser {
   const Mappe::Inhalt& mappe;
   std::string blattname;
   Zeilen zeilen;
@@ -663,7 +505,7 @@ Ergebnis<Mappe> Mappe::ausBytes(std::string bytes) {
     return fehler("zip: not a valid zip file");
 
   auto inhalt = std::make_unique<Inhalt>();
-  inhalt->bytes = std::move(bytes);
+  inhalt->bytes = std::move(bytes);  // never moved again: the ZIP source points into it
   if (auto e = inhalt->oeffneZip(); !e) return std::unexpected(e.error());
   if (auto e = inhalt->liesStruktur(); !e) return std::unexpected(e.error());
   return Mappe(std::move(inhalt));
