@@ -35,8 +35,6 @@ constexpr std::uint64_t kleinerTeil = 64 << 20;  // workbook, relationships, sty
 
 constexpr std::string_view oleSignatur("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
-bool endetAuf(std::string_view s, std::string_view ende) { return s.ends_with(ende); }
-
 template <class T>
 bool zahl(std::string_view s, T& wert) {
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), wert);
@@ -244,7 +242,7 @@ Ergebnis<> Mappe::Inhalt::liesStruktur() {
     paket::BeziehungsLeser paketweit;
     if (auto e = lies("_rels/.rels", paketweit); !e) return e;
     for (const auto& [id, b] : paketweit.nachId)
-      if (endetAuf(b.art, "/officeDocument")) mappenteil = paket::teilname("", b.ziel);
+      if (b.art.ends_with("/officeDocument")) mappenteil = paket::teilname("", b.ziel);
   }
   if (!finde(mappenteil)) return fehler("EOF");
 
@@ -261,8 +259,8 @@ Ergebnis<> Mappe::Inhalt::liesStruktur() {
   const std::string ordner = paket::ordnerVon(mappenteil);
   std::string textteil, stilteil;
   for (const auto& [id, b] : beziehungen.nachId) {
-    if (endetAuf(b.art, "/sharedStrings")) textteil = paket::teilname(ordner, b.ziel);
-    if (endetAuf(b.art, "/styles")) stilteil = paket::teilname(ordner, b.ziel);
+    if (b.art.ends_with("/sharedStrings")) textteil = paket::teilname(ordner, b.ziel);
+    if (b.art.ends_with("/styles")) stilteil = paket::teilname(ordner, b.ziel);
   }
   for (auto& eintrag : mappe.blaetter) {
     const auto b = beziehungen.nachId.find(eintrag.id);
