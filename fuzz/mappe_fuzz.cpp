@@ -12,7 +12,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
   auto mappe = mappe::Mappe::ausBytes(std::string(reinterpret_cast<const char*>(daten), groesse));
   if (!mappe) return 0;
-  (void)mappe->blattnamen();
   (void)mappe->zeilen("Meine Daten");
   (void)mappe->zeilen("Bewerbungen");
   (void)leseMeineDaten(*mappe);

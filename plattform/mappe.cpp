@@ -516,13 +516,6 @@ Ergebnis<Zeilen> Mappe::zeilen(std::string_view name) const {
   return fehler("das Blatt " + text::zitiert(name) + " gibt es nicht");
 }
 
-std::vector<std::string> Mappe::blattnamen() const {
-  std::vector<std::string> namen;
-  if (inhalt_)
-    for (const auto& blatt : inhalt_->blaetter) namen.push_back(blatt.name);
-  return namen;
-}
-
 void Mappe::schliesse() { inhalt_.reset(); }
 
 }  // namespace mappe

@@ -90,9 +90,6 @@ class Mappe {
   //   "das Blatt "X" gibt es nicht".
   [[nodiscard]] Ergebnis<Zeilen> zeilen(std::string_view name) const;
 
-  // The sheet names in workbook order (empty after schliesse()).
-  [[nodiscard]] std::vector<std::string> blattnamen() const;
-
   // Releases everything; zeilen() afterwards fails with "die Mappe ist geschlossen".
   void schliesse();
 

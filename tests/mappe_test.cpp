@@ -94,7 +94,21 @@ TEST(Mappe, LiestWasLibreOfficeSchrieb) {
     EXPECT_EQ(zeilenAus(m, f.blatt), f.erwartet);
   }
   EXPECT_EQ(fehlerVon(m, "Texte "), "das Blatt \"Texte \" gibt es nicht");
-  EXPECT_EQ(m->blattnamen(), (std::vector<std::string>{"Texte", "Zahlen", "Formeln", "Versteckt", "Meine Daten", "Öde"}));
+  // The names as the workbook stores them, in its order, name the same sheets.
+  const std::vector<std::string> gespeichert = {"Texte", "Zahlen", "Formeln", "Versteckt", "Meine Daten", "Öde"};
+  ASSERT_EQ(gespeichert.size(), faelle.size());
+  for (std::size_t i = 0; i < faelle.size(); ++i) {
+    SCOPED_TRACE(gespeichert[i]);
+    EXPECT_EQ(zeilenAus(m, gespeichert[i]), faelle[i].erwartet);
+  }
+}
+
+TEST(Mappe, VonGleichnamigenBlaetternZaehltDasErste) {
+  const auto m = Mappe::ausBytes(testmappe({{"Daten", {{"eins"}}}, {"DATEN", {{"zwei"}}}, {"daten", {{"drei"}}}}));
+  for (const std::string name : {"Daten", "DATEN", "daten", "dAtEn"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(zeilenAus(m, name), (Zeilen{{"eins"}}));
+  }
 }
 
 TEST(Mappe, Datumssystem1904VonLibreOffice) {
