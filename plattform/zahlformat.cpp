@@ -291,12 +291,14 @@ Format::Abschnitt zerlege(std::string_view s) {
 struct Zahlbild {
   int ganzStellen = 0;      // placeholders before the point (or the fraction)
   int bruchStellen = 0;     // placeholders after the point
+  int exponentStellen = 0;  // placeholders after E+ or E-
   bool punkt = false;
   bool gruppiert = false;
   int tausendTeiler = 0;    // commas right after the integer placeholders
   int prozent = 0;
   bool exponent = false;
   bool ganzRaute = false;   // a # among the integer placeholders
+  std::vector<bool> skaliert;  // for each part: a comma that divides by 1000
 };
 
 // Which commas group, which scale: a comma between integer placeholders
@@ -471,19 +473,24 @@ std::string alsBruch(double v, const std::vector<Teil>& t, std::size_t strich) {
   return aus + bruchTeil;
 }
 
-std::string alsZahl(double v, const Format::Abschnitt& a) {
-  const auto& t = a.teile;
+// The "/" of a fraction: a placeholder before it, and a placeholder or a
+// fixed denominator after it.
+std::optional<std::size_t> bruchstrich(const std::vector<Teil>& t) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].art != Art::bruch) continue;
     const bool davor = i > 0 && istPlatzhalter(t[i - 1].art);
     const bool danach = i + 1 < t.size() && (istPlatzhalter(t[i + 1].art) || t[i + 1].art == Art::literal);
-    if (davor && danach) return alsBruch(v, t, i);
+    if (davor && danach) return i;
   }
+  return std::nullopt;
+}
 
+// The shape of a number section: its placeholders counted by where they
+// stand, its commas, percent signs and exponent.
+Zahlbild vermesse(const std::vector<Teil>& t) {
   Zahlbild b;
-  const auto skaliert = skalierendeKommas(t, b);
+  b.skaliert = skalierendeKommas(t, b);
   bool nachPunkt = false, nachExponent = false;
-  int exponentStellen = 0;
   for (const auto& teil : t) {
     if (teil.art == Art::punkt && !nachExponent) {
       nachPunkt = b.punkt = true;
@@ -493,7 +500,7 @@ std::string alsZahl(double v, const Format::Abschnitt& a) {
       ++b.prozent;
     } else if (istPlatzhalter(teil.art)) {
       if (nachExponent)
-        ++exponentStellen;
+        ++b.exponentStellen;
       else if (nachPunkt)
         ++b.bruchStellen;
       else {
@@ -502,113 +509,166 @@ std::string alsZahl(double v, const Format::Abschnitt& a) {
       }
     }
   }
-  const double roh = v;
-  for (int i = 0; i < b.prozent; ++i) v *= 100;
-  for (int i = 0; i < b.tausendTeiler; ++i) v /= 1000;
-  if (!std::isfinite(v)) return allgemein(roh);  // 1e307 as a percentage
+  return b;
+}
 
+// The digits a number section shows of v >= 0: rounded to its fraction
+// places and, with an exponent, v scaled so that the integer placeholders
+// take the mantissa (##0.0E+0: an exponent that is a multiple of three).
+struct Mantisse {
+  Dezimal d;
   int exponent = 0;
-  Dezimal d = runde(v, b.bruchStellen);
-  if (b.exponent && v > 0) {
-    const int k = b.ganzStellen;
-    const int e10 = static_cast<int>(std::floor(std::log10(v)));
-    const auto waehle = [&](int e) {
-      if (b.ganzRaute && k > 1) return static_cast<int>(std::floor(static_cast<double>(e) / k)) * k;
-      return e - (k > 0 ? k - 1 : -1);
-    };
-    // Scaled in two steps, so that neither power overflows near the ends
-    // of the double range (1e308, 1e-320).
-    const auto skaliert = [&](int e) { return v / std::pow(10.0, e / 2) / std::pow(10.0, e - e / 2); };
-    exponent = waehle(e10);
-    d = runde(skaliert(exponent), b.bruchStellen);
-    const int hoechstens = b.ganzRaute && k > 1 ? k : std::max(k, 0);
-    if (static_cast<int>(d.ganz.size()) > hoechstens) {
-      exponent = waehle(e10 + 1);
-      d = runde(skaliert(exponent), b.bruchStellen);
-    }
+};
+
+Mantisse mantisse(double v, const Zahlbild& b) {
+  if (!b.exponent || v <= 0) return {runde(v, b.bruchStellen), 0};
+  const int k = b.ganzStellen;
+  const int e10 = static_cast<int>(std::floor(std::log10(v)));
+  const auto waehle = [&](int e) {
+    if (b.ganzRaute && k > 1) return static_cast<int>(std::floor(static_cast<double>(e) / k)) * k;
+    return e - (k > 0 ? k - 1 : -1);
+  };
+  // Scaled in two steps, so that neither power overflows near the ends
+  // of the double range (1e308, 1e-320).
+  const auto skaliert = [&](int e) { return v / std::pow(10.0, e / 2) / std::pow(10.0, e - e / 2); };
+  Mantisse m{{}, waehle(e10)};
+  m.d = runde(skaliert(m.exponent), b.bruchStellen);
+  // Rounding may carry into one more integer digit than there is room for.
+  const int hoechstens = b.ganzRaute && k > 1 ? k : std::max(k, 0);
+  if (static_cast<int>(m.d.ganz.size()) > hoechstens) {
+    m.exponent = waehle(e10 + 1);
+    m.d = runde(skaliert(m.exponent), b.bruchStellen);
+  }
+  return m;
+}
+
+// Writes the parts of a number section in order. A digit placeholder takes
+// its digit by where it stands: among the integer digits, after the point,
+// or in the exponent.
+class Zahlschreiber {
+ public:
+  Zahlschreiber(double v, const Zahlbild& b, Mantisse m)
+      : v_(v),
+        b_(b),
+        m_(std::move(m)),
+        ganz_(m_.d.ganz, b.ganzStellen, b.gruppiert),
+        expZiffern_(std::to_string(std::abs(m_.exponent))) {
+    const auto letzteZiffer = m_.d.bruch.find_last_not_of('0');
+    bruchGenutzt_ = letzteZiffer == std::string::npos ? 0 : static_cast<int>(letzteZiffer) + 1;
   }
 
-  const auto letzteZiffer = d.bruch.find_last_not_of('0');
-  const int bruchGenutzt = letzteZiffer == std::string::npos ? 0 : static_cast<int>(letzteZiffer) + 1;
-
-  std::string aus;
-  GanzFueller ganz(d.ganz, b.ganzStellen, b.gruppiert);
-  nachPunkt = nachExponent = false;
-  int bruchIndex = 0;
-  std::string expZiffern = std::to_string(std::abs(exponent));
-  int expGesehen = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const auto& teil = t[i];
+  void schreibe(const Teil& teil, bool skaliert) {
     switch (teil.art) {
       case Art::null:
       case Art::raute:
-      case Art::frage: {
-        const char art = teil.text[0];
-        if (nachExponent) {
-          // Exponent digits: at least as many as placeholders.
-          const int stellen = exponentStellen;
-          ++expGesehen;
-          if (expGesehen == 1 && static_cast<int>(expZiffern.size()) > stellen)
-            aus += expZiffern.substr(0, expZiffern.size() - static_cast<std::size_t>(stellen));
-          const int rest = stellen - expGesehen;  // places to the right
-          const int pos = static_cast<int>(expZiffern.size()) - 1 - rest;
-          if (pos >= 0)
-            aus += expZiffern[static_cast<std::size_t>(pos)];
-          else if (art == '0')
-            aus += '0';
-          else if (art == '?')
-            aus += ' ';
-        } else if (nachPunkt) {
-          if (bruchIndex < bruchGenutzt || art == '0')
-            aus += d.bruch[static_cast<std::size_t>(bruchIndex)];
-          else if (art == '?')
-            aus += ' ';
-          ++bruchIndex;
-        } else {
-          ganz.platzhalter(art, aus);
-        }
-        break;
-      }
+      case Art::frage:
+        return platzhalter(teil.text[0]);
       case Art::punkt:
-        if (nachExponent) {
-          aus += '.';
-          break;
-        }
-        if (b.ganzStellen == 0) aus += d.ganz;
-        nachPunkt = true;
-        aus += '.';
-        break;
+        return punkt();
       case Art::komma:
-        if (!skaliert[i] && !(b.gruppiert && !nachPunkt && !nachExponent)) aus += ',';
-        break;
+        if (!skaliert && !(b_.gruppiert && !nachPunkt_ && !nachExponent_)) aus_ += ',';
+        return;
       case Art::exponent:
-        if (b.ganzStellen == 0 && !b.punkt) aus += d.ganz;
-        nachExponent = true;
-        aus += 'E';
-        if (exponent < 0)
-          aus += '-';
-        else if (teil.text == "+")
-          aus += '+';
-        break;
+        return exponent(teil.text);
       case Art::prozent:
-        aus += '%';
-        break;
+        aus_ += '%';
+        return;
       case Art::allgemein:
       case Art::textstelle:
-        aus += allgemein(v);
-        break;
+        aus_ += allgemein(v_);
+        return;
       case Art::bruch:
-        aus += '/';
-        break;
+        aus_ += '/';
+        return;
       case Art::literal:
       case Art::datum:
       case Art::dauer:
       case Art::ampm:
-        aus += teil.text;
-        break;
+        aus_ += teil.text;
+        return;
     }
   }
-  return aus;
+
+  std::string ergebnis() && { return std::move(aus_); }
+
+ private:
+  void platzhalter(char art) {
+    if (nachExponent_)
+      exponentZiffer(art);
+    else if (nachPunkt_)
+      bruchZiffer(art);
+    else
+      ganz_.platzhalter(art, aus_);
+  }
+
+  // Exponent digits: at least as many as placeholders.
+  void exponentZiffer(char art) {
+    const int stellen = b_.exponentStellen;
+    ++expGesehen_;
+    if (expGesehen_ == 1 && static_cast<int>(expZiffern_.size()) > stellen)
+      aus_ += expZiffern_.substr(0, expZiffern_.size() - static_cast<std::size_t>(stellen));
+    const int rest = stellen - expGesehen_;  // places to the right
+    const int pos = static_cast<int>(expZiffern_.size()) - 1 - rest;
+    if (pos >= 0)
+      aus_ += expZiffern_[static_cast<std::size_t>(pos)];
+    else if (art == '0')
+      aus_ += '0';
+    else if (art == '?')
+      aus_ += ' ';
+  }
+
+  // Fraction digits: # leaves out trailing zeros, ? puts a blank for them.
+  void bruchZiffer(char art) {
+    if (bruchIndex_ < bruchGenutzt_ || art == '0')
+      aus_ += m_.d.bruch[static_cast<std::size_t>(bruchIndex_)];
+    else if (art == '?')
+      aus_ += ' ';
+    ++bruchIndex_;
+  }
+
+  // Without integer placeholders the integer digits stand before the point.
+  void punkt() {
+    if (!nachExponent_) {
+      if (b_.ganzStellen == 0) aus_ += m_.d.ganz;
+      nachPunkt_ = true;
+    }
+    aus_ += '.';
+  }
+
+  // E- shows the sign only when the exponent is negative, E+ always.
+  void exponent(const std::string& vorzeichen) {
+    if (b_.ganzStellen == 0 && !b_.punkt) aus_ += m_.d.ganz;
+    nachExponent_ = true;
+    aus_ += 'E';
+    if (m_.exponent < 0)
+      aus_ += '-';
+    else if (vorzeichen == "+")
+      aus_ += '+';
+  }
+
+  double v_;
+  const Zahlbild& b_;
+  Mantisse m_;
+  GanzFueller ganz_;
+  std::string expZiffern_;
+  int bruchGenutzt_ = 0;  // fraction digits up to the last that is not 0
+  int bruchIndex_ = 0;
+  int expGesehen_ = 0;
+  bool nachPunkt_ = false, nachExponent_ = false;
+  std::string aus_;
+};
+
+std::string alsZahl(double v, const Format::Abschnitt& a) {
+  const auto& t = a.teile;
+  if (const auto strich = bruchstrich(t)) return alsBruch(v, t, *strich);
+  const Zahlbild b = vermesse(t);
+  const double roh = v;
+  for (int i = 0; i < b.prozent; ++i) v *= 100;
+  for (int i = 0; i < b.tausendTeiler; ++i) v /= 1000;
+  if (!std::isfinite(v)) return allgemein(roh);  // 1e307 as a percentage
+  Zahlschreiber schreiber(v, b, mantisse(v, b));
+  for (std::size_t i = 0; i < t.size(); ++i) schreiber.schreibe(t[i], b.skaliert[i]);
+  return std::move(schreiber).ergebnis();
 }
 
 // ---------------------------------------------------------------------------
