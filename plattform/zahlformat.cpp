@@ -935,8 +935,4 @@ std::string Format::anwenden(double wert, bool datum1904) const {
   return aus;
 }
 
-std::string formatiere(double wert, std::string_view code, bool datum1904) {
-  return Format(code).anwenden(wert, datum1904);
-}
-
 }  // namespace zahlformat

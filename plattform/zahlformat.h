@@ -75,7 +75,4 @@ class Format {
   std::vector<Abschnitt> abschnitte_;
 };
 
-// Format(code).anwenden(wert, datum1904).
-[[nodiscard]] std::string formatiere(double wert, std::string_view code, bool datum1904 = false);
-
 }  // namespace zahlformat

@@ -145,14 +145,14 @@ TEST(Zahlformat, FormatcodeMalWert) {
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.code + " mit " + std::to_string(f.wert));
-    EXPECT_EQ(zahlformat::formatiere(f.wert, f.code), f.erwartet);
+    EXPECT_EQ(zahlformat::Format(f.code).anwenden(f.wert), f.erwartet);
   }
 }
 
 TEST(Zahlformat, Datumssystem1904) {
-  EXPECT_EQ(zahlformat::formatiere(0, "dd.mm.yyyy", true), "01.01.1904");
-  EXPECT_EQ(zahlformat::formatiere(43538, "dd.mm.yyyy", true), "15.03.2023");
-  EXPECT_EQ(zahlformat::formatiere(43538, "dddd", true), "Wednesday");
+  EXPECT_EQ(zahlformat::Format("dd.mm.yyyy").anwenden(0, true), "01.01.1904");
+  EXPECT_EQ(zahlformat::Format("dd.mm.yyyy").anwenden(43538, true), "15.03.2023");
+  EXPECT_EQ(zahlformat::Format("dddd").anwenden(43538, true), "Wednesday");
 }
 
 TEST(Zahlformat, EingebauteFormate) {
@@ -172,7 +172,7 @@ TEST(Zahlformat, EingebauteFormate) {
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.id);
-    EXPECT_EQ(zahlformat::formatiere(f.wert, zahlformat::eingebaut(f.id)), f.erwartet);
+    EXPECT_EQ(zahlformat::Format(zahlformat::eingebaut(f.id)).anwenden(f.wert), f.erwartet);
   }
 }
 
@@ -181,9 +181,9 @@ TEST(Zahlformat, UnsinnigeCodesStuerzenNicht) {
                                  "[h", "0.0000000000000000000000000000000000000000", "#,,,,,,,,,,,,,,,,,,,,,,,0",
                                  "\xFF\xFE", "[$-ZZZZ]0"}) {
     SCOPED_TRACE(code);
-    (void)zahlformat::formatiere(1234.5, code);
-    (void)zahlformat::formatiere(-1e300, code);
-    (void)zahlformat::formatiere(0, code);
+    (void)zahlformat::Format(code).anwenden(1234.5);
+    (void)zahlformat::Format(code).anwenden(-1e300);
+    (void)zahlformat::Format(code).anwenden(0);
   }
 }
 
