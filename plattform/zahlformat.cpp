@@ -694,11 +694,11 @@ Datum ausTagen(long long z) {
 // Serial day to date: 1900 system with serial 0 as 1900-01-00 and the
 // fictitious 1900-02-29 at 60; the 1904 system counts from 1904-01-01.
 Datum kalender(long long tage, bool datum1904) {
-  if (datum1904) return ausTagen(tage - 24107);  // 1904-01-01 is day -24107 + ...
+  if (datum1904) return ausTagen(tage - 24107);  // serial 0 is 1904-01-01, day -24107
   if (tage == 0) return {1900, 1, 0};
   if (tage == 60) return {1900, 2, 29};
   if (tage < 60) return ausTagen(tage - 25568);  // serial 1 is 1900-01-01
-  return ausTagen(tage - 25569);
+  return ausTagen(tage - 25569);  // one day less: serial 60 went to 1900-02-29
 }
 
 constexpr std::array<const char*, 12> monateEn = {"January", "February", "March",     "April",   "May",      "June",
