@@ -38,12 +38,14 @@ std::string libzipText(int code) {
   return text;
 }
 
-Fehler eintragFehler(std::string_view was, std::string_view name, std::string grund) {
-  return Fehler{std::string(was) + " " + std::string(name) + ": " + grund};
+std::unexpected<Fehler> eintragFehler(std::string_view was, std::string_view name,
+                                      const std::string& grund) {
+  return fehler(std::string(was) + " " + std::string(name) + ": " + grund);
 }
 
 // The Leser's wording of a Lesefehler, for both ways of reading an entry.
-Fehler leseFehler(std::string_view name, const Lesefehler& f, std::uint64_t grenze) {
+std::unexpected<Fehler> leseFehler(std::string_view name, const Lesefehler& f,
+                                   std::uint64_t grenze) {
   switch (f.art) {
     case Lesefehler::Art::ueberGrenze:
       return eintragFehler("read", name, "entry larger than " + std::to_string(grenze) + " bytes");
@@ -324,7 +326,7 @@ std::expected<Strom, Lesefehler> Leser::strom(std::size_t i, std::uint64_t grenz
 // The stored bytes, as libzip finds them behind the local header.
 Ergebnis<std::string> Leser::liesRoh(std::size_t i, const angaben& a) const {
   zip_file_t* eintrag = zip_fopen_index(archiv_, i, ZIP_FL_COMPRESSED);
-  if (eintrag == nullptr) return std::unexpected(eintragFehler("open", a.name, archivFehler(archiv_)));
+  if (eintrag == nullptr) return eintragFehler("open", a.name, archivFehler(archiv_));
   Aufraeumen schliessen([&] { zip_fclose(eintrag); });
   // The declared size cannot exceed the archive.
   const std::size_t platz =
@@ -341,7 +343,7 @@ Ergebnis<std::string> Leser::liesRoh(std::size_t i, const angaben& a) const {
     }
     return gelesen;
   });
-  if (grund != nullptr) return std::unexpected(eintragFehler("read", a.name, grund));
+  if (grund != nullptr) return eintragFehler("read", a.name, grund);
   return roh;
 }
 
@@ -361,11 +363,11 @@ Ergebnis<std::string> Leser::entpacke(const angaben& a, std::string_view roh,
   });
   using enum Lesefehler::Art;
   if (ergebnis == LIBDEFLATE_INSUFFICIENT_SPACE)
-    return std::unexpected(leseFehler(a.name, {a.groesse > grenze ? ueberGrenze : ueberAngabe, {}}, grenze));
+    return leseFehler(a.name, {a.groesse > grenze ? ueberGrenze : ueberAngabe, {}}, grenze);
   if (ergebnis != LIBDEFLATE_SUCCESS)
-    return std::unexpected(leseFehler(a.name, {libzip, libzipText(ZIP_ER_COMPRESSED_DATA)}, grenze));
+    return leseFehler(a.name, {libzip, libzipText(ZIP_ER_COMPRESSED_DATA)}, grenze);
   if (libdeflate_crc32(0, inhalt.data(), inhalt.size()) != a.crc)
-    return std::unexpected(leseFehler(a.name, {libzip, libzipText(ZIP_ER_CRC)}, grenze));
+    return leseFehler(a.name, {libzip, libzipText(ZIP_ER_CRC)}, grenze);
   // A declared size far beyond the content leaves an oversized buffer.
   if (inhalt.capacity() / 2 > inhalt.size() + 4096) inhalt.shrink_to_fit();
   return inhalt;
@@ -374,14 +376,14 @@ Ergebnis<std::string> Leser::entpacke(const angaben& a, std::string_view roh,
 Ergebnis<std::string> Leser::liesStueckweise(std::size_t i, const angaben& a,
                                              std::uint64_t grenze) const {
   auto eintrag = strom(i, grenze);
-  if (!eintrag) return std::unexpected(eintragFehler("open", a.name, eintrag.error().grund));
+  if (!eintrag) return eintragFehler("open", a.name, eintrag.error().grund);
   std::string inhalt;
   // The declared size only sizes the first allocation, within reason.
   inhalt.reserve(std::min<std::uint64_t>({a.groesse, grenze, std::uint64_t{64} << 20}));
   char puffer[1 << 16];
   for (;;) {
     const auto n = eintrag->lies(puffer, sizeof puffer);
-    if (!n) return std::unexpected(leseFehler(a.name, n.error(), grenze));
+    if (!n) return leseFehler(a.name, n.error(), grenze);
     if (*n == 0) return inhalt;
     inhalt.append(puffer, *n);
   }
@@ -428,14 +430,14 @@ Schreiber::~Schreiber() = default;
 Ergebnis<> Schreiber::fuegeHinzu(const kopf& k, std::string_view inhalt) {
   if (packer_->c == nullptr) packer_->c = libdeflate_alloc_compressor(1);
   libdeflate_compressor* c = packer_->c;
-  if (c == nullptr) return std::unexpected(eintragFehler("add", k.name, libzipText(ZIP_ER_MEMORY)));
+  if (c == nullptr) return eintragFehler("add", k.name, libzipText(ZIP_ER_MEMORY));
   std::string daten;
   // Only what the compressor writes of the bound is ever touched.
   daten.resize_and_overwrite(libdeflate_deflate_compress_bound(c, inhalt.size()),
                              [&](char* p, std::size_t n) {
                                return libdeflate_deflate_compress(c, inhalt.data(), inhalt.size(), p, n);
                              });
-  if (daten.empty()) return std::unexpected(eintragFehler("add", k.name, "compression failed"));
+  if (daten.empty()) return eintragFehler("add", k.name, "compression failed");
   return eintragen(k, daten, libdeflate_crc32(0, inhalt.data(), inhalt.size()), inhalt.size());
 }
 
@@ -446,7 +448,7 @@ Ergebnis<> Schreiber::uebernimm(const kopf& k, const gepackt& g) {
 Ergebnis<> Schreiber::eintragen(const kopf& k, std::string_view gepackt, std::uint32_t crc,
                                 std::uint64_t groesse) {
   if (!namen_.insert(k.name).second)
-    return std::unexpected(eintragFehler("add", k.name, "File already exists"));
+    return eintragFehler("add", k.name, "File already exists");
   const std::uint64_t ort = geschrieben_ + puffer_.size();
   const bool grosseGroessen = groesse >= voll32 || gepackt.size() >= voll32;
   const bool zip64 = grosseGroessen || ort >= voll32;
@@ -473,7 +475,7 @@ Ergebnis<> Schreiber::eintragen(const kopf& k, std::string_view gepackt, std::ui
   const std::string zentral = zentral64 + felderOhneZip64(k.zentral);
   if (k.name.size() > voll16 || k.kommentar.size() > voll16 || lokal.size() > voll16 ||
       zentral.size() > voll16)
-    return std::unexpected(eintragFehler("add", k.name, "header fields too long"));
+    return eintragFehler("add", k.name, "header fields too long");
   const std::uint64_t gepackt32 = grosseGroessen ? voll32 : gepackt.size();
   const std::uint64_t groesse32 = grosseGroessen ? voll32 : groesse;
 

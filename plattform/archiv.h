@@ -234,9 +234,9 @@ struct packer;  // the writer's Deflate compressor
 
 // A new archive, written entry by entry into a Senke. Every entry is
 // Deflate-compressed, by fuegeHinzu() or already by the archive it comes
-// from (uebernimm()), and keeps its kopf: name, comment, version made by, the flags that do not describe the
-// stored form (UTF-8 names among them), MS-DOS time and date, attributes and
-// extra fields, all as they are. Checksum, sizes, the version needed and the
+// from (uebernimm()), and keeps its kopf: name, comment, version made by,
+// the flags that do not describe the stored form (UTF-8 names among them),
+// MS-DOS time and date, attributes and extra fields, all as they are. Checksum, sizes, the version needed and the
 // flags for the new content are the writer's; Zip64 records are added where
 // offsets or the number of entries need them. No data descriptors, no
 // encryption, no archive comment.
