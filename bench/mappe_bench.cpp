@@ -35,9 +35,12 @@ std::string spalte(int j) { return std::string(1, static_cast<char>('A' + j)); }
 std::string xmlText(const std::string& s) {
   std::string aus;
   for (const char c : s) {
-    if (c == '&') aus += "&amp;";
-    else if (c == '<') aus += "&lt;";
-    else aus += c;
+    if (c == '&')
+      aus += "&amp;";
+    else if (c == '<')
+      aus += "&lt;";
+    else
+      aus += c;
   }
   return aus;
 }
@@ -47,25 +50,42 @@ struct Erzeugt {
 };
 
 Erzeugt erzeugeBlatt() {
-  const std::vector<std::string> namen = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner",
-                                          "Becker", "Schulz", "Hoffmann", "Schäfer", "Koch", "Bauer", "Richter",
-                                          "Klein", "Wolf", "Schröder", "Neumann", "Schwarz", "Zimmermann"};
-  const std::vector<std::string> vornamen = {"Anna", "Lena", "Marie", "Sophie", "Laura", "Julia", "Sarah", "Lisa",
-                                             "Jonas", "Lukas", "Felix", "Paul", "Leon", "Max", "Tim", "Jan"};
-  const std::vector<std::string> branchen = {"Maschinenbau", "Logistik", "Software", "Elektrotechnik", "Bau",
-                                             "Medien", "Versicherungen", "Pharma", "Handel", "Beratung",
-                                             "Energie", "Immobilien", "Lebensmittel", "Textil", "Automobil"};
+  const std::vector<std::string> namen = {
+      "Müller", "Schmidt", "Schneider", "Fischer", "Weber",   "Meyer",     "Wagner",
+      "Becker", "Schulz",  "Hoffmann",  "Schäfer", "Koch",    "Bauer",     "Richter",
+      "Klein",  "Wolf",    "Schröder",  "Neumann", "Schwarz", "Zimmermann"};
+  const std::vector<std::string> vornamen = {"Anna",  "Lena", "Marie", "Sophie", "Laura", "Julia",
+                                             "Sarah", "Lisa", "Jonas", "Lukas",  "Felix", "Paul",
+                                             "Leon",  "Max",  "Tim",   "Jan"};
+  const std::vector<std::string> branchen = {
+      "Maschinenbau", "Logistik",       "Software",     "Elektrotechnik", "Bau",
+      "Medien",       "Versicherungen", "Pharma",       "Handel",         "Beratung",
+      "Energie",      "Immobilien",     "Lebensmittel", "Textil",         "Automobil"};
   const std::vector<std::string> formen = {"GmbH", "GmbH & Co. KG", "AG", "KG", "e. K."};
-  const std::vector<std::string> strassen = {"Hauptstraße", "Bahnhofstraße", "Gartenweg", "Schillerstraße",
-                                             "Goethestraße", "Am Markt", "Industriestraße", "Lindenallee",
-                                             "Friedrich-Ebert-Straße", "Mühlenweg"};
-  const std::vector<std::string> orte = {"Berlin", "Hamburg", "München", "Köln", "Frankfurt am Main", "Stuttgart",
-                                         "Düsseldorf", "Leipzig", "Dortmund", "Essen", "Bremen", "Dresden",
-                                         "Hannover", "Nürnberg", "Halle (Saale)", "Freiburg im Breisgau"};
-  const std::vector<std::string> stellen = {"Sachbearbeiterin Buchhaltung", "Softwareentwickler (m/w/d)",
-                                            "Projektleitung Vertrieb", "Kaufmännische Assistenz",
-                                            "Werkstudentin Marketing", "Teamleitung Kundenservice",
-                                            "Ausbildung zum Industriekaufmann", "Elektroniker für Betriebstechnik"};
+  const std::vector<std::string> strassen = {
+      "Hauptstraße", "Bahnhofstraße",   "Gartenweg",   "Schillerstraße",         "Goethestraße",
+      "Am Markt",    "Industriestraße", "Lindenallee", "Friedrich-Ebert-Straße", "Mühlenweg"};
+  const std::vector<std::string> orte = {"Berlin",
+                                         "Hamburg",
+                                         "München",
+                                         "Köln",
+                                         "Frankfurt am Main",
+                                         "Stuttgart",
+                                         "Düsseldorf",
+                                         "Leipzig",
+                                         "Dortmund",
+                                         "Essen",
+                                         "Bremen",
+                                         "Dresden",
+                                         "Hannover",
+                                         "Nürnberg",
+                                         "Halle (Saale)",
+                                         "Freiburg im Breisgau"};
+  const std::vector<std::string> stellen = {
+      "Sachbearbeiterin Buchhaltung",     "Softwareentwickler (m/w/d)",
+      "Projektleitung Vertrieb",          "Kaufmännische Assistenz",
+      "Werkstudentin Marketing",          "Teamleitung Kundenservice",
+      "Ausbildung zum Industriekaufmann", "Elektroniker für Betriebstechnik"};
   const std::vector<std::string> status = {"offen", "versendet", "Absage", "Gespräch am 12.03."};
 
   std::vector<std::string> texte;
@@ -84,10 +104,11 @@ Erzeugt erzeugeBlatt() {
       R"(<dimension ref="A1:I100001"/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)"
       R"(<sheetFormatPr defaultRowHeight="15"/><cols><col min="1" max="9" width="20" customWidth="1"/></cols><sheetData>)";
   const auto zelleText = [&](int j, int r, const std::string& s) {
-    blatt += "<c r=\"" + spalte(j) + std::to_string(r) + "\" t=\"s\"><v>" + std::to_string(geteilt(s)) + "</v></c>";
+    blatt += "<c r=\"" + spalte(j) + std::to_string(r) + "\" t=\"s\"><v>" +
+             std::to_string(geteilt(s)) + "</v></c>";
   };
   const std::vector<std::string> kopf = {"Firma", "Anrede", "Vorname", "Nachname", "Strasse",
-                                         "PLZ", "Ort", "Stelle", "Status"};
+                                         "PLZ",   "Ort",    "Stelle",  "Status"};
   blatt += "<row r=\"1\" spans=\"1:9\">";
   for (int j = 0; j < 9; ++j) zelleText(j, 1, kopf[static_cast<std::size_t>(j)]);
   blatt += "</row>";
@@ -99,24 +120,28 @@ Erzeugt erzeugeBlatt() {
   for (int i = 0; i < zeilenAnzahl; ++i) {
     const int r = i + 2;
     blatt += "<row r=\"" + std::to_string(r) + "\" spans=\"1:9\">";
-    zelleText(0, r, namen[wuerfel(namen.size())] + " " + branchen[wuerfel(branchen.size())] + " " +
-                        std::to_string(i % 997) + " " + formen[wuerfel(formen.size())]);
+    zelleText(0, r,
+              namen[wuerfel(namen.size())] + " " + branchen[wuerfel(branchen.size())] + " " +
+                  std::to_string(i % 997) + " " + formen[wuerfel(formen.size())]);
     zelleText(1, r, wuerfel(2) ? "Frau" : "Herr");
     zelleText(2, r, vornamen[wuerfel(vornamen.size())]);
     zelleText(3, r, namen[wuerfel(namen.size())]);
     zelleText(4, r, strassen[wuerfel(strassen.size())] + " " + std::to_string(1 + wuerfel(180)));
-    blatt += "<c r=\"F" + std::to_string(r) + "\" s=\"1\"><v>" + std::to_string(1067 + wuerfel(98000)) + "</v></c>";
+    blatt += "<c r=\"F" + std::to_string(r) + "\" s=\"1\"><v>" +
+             std::to_string(1067 + wuerfel(98000)) + "</v></c>";
     zelleText(6, r, orte[wuerfel(orte.size())]);
     zelleText(7, r, stellen[wuerfel(stellen.size())]);
     if (wuerfel(5) != 0) zelleText(8, r, status[wuerfel(status.size())]);
     blatt += "</row>";
   }
-  blatt += R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.78740157499999996" bottom="0.78740157499999996" header="0.3" footer="0.3"/></worksheet>)";
+  blatt +=
+      R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.78740157499999996" bottom="0.78740157499999996" header="0.3" footer="0.3"/></worksheet>)";
 
-  std::string sst = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                    "\n"
-                    R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count=")" +
-                    std::to_string(texte.size()) + "\" uniqueCount=\"" + std::to_string(texte.size()) + "\">";
+  std::string sst =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      "\n"
+      R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count=")" +
+      std::to_string(texte.size()) + "\" uniqueCount=\"" + std::to_string(texte.size()) + "\">";
   for (const auto& t : texte) sst += "<si><t>" + xmlText(t) + "</t></si>";
   sst += "</sst>";
   return {std::move(blatt), std::move(sst)};
@@ -136,29 +161,42 @@ std::string erzeugeMappe(const std::string& pfad, std::size_t& blattGroesse) {
       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
       R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
       R"(<Default Extension="xml" ContentType="application/xml"/></Types>)";
-  const std::string paket = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                            "<Relationship Id=\"rId1\" Type=\"" + art + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+  const std::string paket =
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      "<Relationship Id=\"rId1\" Type=\"" +
+      art + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
   const std::string buch =
       R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
       R"(<sheets><sheet name="Meine Daten" sheetId="1" r:id="rId1"/><sheet name="Bewerbungen" sheetId="2" r:id="rId2"/></sheets></workbook>)";
   const std::string beziehungen =
       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-      "<Relationship Id=\"rId1\" Type=\"" + art + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-      "<Relationship Id=\"rId2\" Type=\"" + art + "worksheet\" Target=\"worksheets/sheet2.xml\"/>"
-      "<Relationship Id=\"rId3\" Type=\"" + art + "styles\" Target=\"styles.xml\"/>"
-      "<Relationship Id=\"rId4\" Type=\"" + art + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+      "<Relationship Id=\"rId1\" Type=\"" +
+      art +
+      "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+      "<Relationship Id=\"rId2\" Type=\"" +
+      art +
+      "worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+      "<Relationship Id=\"rId3\" Type=\"" +
+      art +
+      "styles\" Target=\"styles.xml\"/>"
+      "<Relationship Id=\"rId4\" Type=\"" +
+      art + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
   const std::string stile =
       R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts count="1"><numFmt numFmtId="164" formatCode="00000"/></numFmts>)"
       R"(<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/><xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs></styleSheet>)";
-  const std::string leer = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)";
+  const std::string leer =
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)";
 
   int fehler = 0;
   zip_t* z = zip_open(pfad.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &fehler);
   if (!z) return {};
-  const bool gut = fuegeHinzu(z, "[Content_Types].xml", typen) && fuegeHinzu(z, "_rels/.rels", paket) &&
-                   fuegeHinzu(z, "xl/workbook.xml", buch) && fuegeHinzu(z, "xl/_rels/workbook.xml.rels", beziehungen) &&
-                   fuegeHinzu(z, "xl/styles.xml", stile) && fuegeHinzu(z, "xl/sharedStrings.xml", e.texte) &&
-                   fuegeHinzu(z, "xl/worksheets/sheet1.xml", leer) && fuegeHinzu(z, "xl/worksheets/sheet2.xml", e.blatt);
+  const bool gut = fuegeHinzu(z, "[Content_Types].xml", typen) &&
+                   fuegeHinzu(z, "_rels/.rels", paket) && fuegeHinzu(z, "xl/workbook.xml", buch) &&
+                   fuegeHinzu(z, "xl/_rels/workbook.xml.rels", beziehungen) &&
+                   fuegeHinzu(z, "xl/styles.xml", stile) &&
+                   fuegeHinzu(z, "xl/sharedStrings.xml", e.texte) &&
+                   fuegeHinzu(z, "xl/worksheets/sheet1.xml", leer) &&
+                   fuegeHinzu(z, "xl/worksheets/sheet2.xml", e.blatt);
   if (!gut || zip_close(z) != 0) {
     zip_discard(z);
     return {};
@@ -240,8 +278,9 @@ int messeSpeicher(const char* pfad) {
   if (!m) return std::printf("%s\n", m.error().text.c_str()), 1;
   auto z = m->zeilen("Bewerbungen");
   if (!z) return std::printf("%s\n", z.error().text.c_str()), 1;
-  std::printf("Spitzenspeicher beim Lesen von %zu Zeilen: %.1f MB (Prozess vor dem Lesen: %.1f MB)\n", z->size(),
-              static_cast<double>(spitzeKiB()) / 1024.0, static_cast<double>(vorher) / 1024.0);
+  std::printf(
+      "Spitzenspeicher beim Lesen von %zu Zeilen: %.1f MB (Prozess vor dem Lesen: %.1f MB)\n",
+      z->size(), static_cast<double>(spitzeKiB()) / 1024.0, static_cast<double>(vorher) / 1024.0);
   return 0;
 }
 
@@ -254,13 +293,15 @@ int main(int argc, char** argv) {
     return erzeugeMappe(argv[2], blattGroesse).empty() ? 1 : 0;
   }
 
-  const auto ordner = std::filesystem::temp_directory_path() / ("mappe_bench_" + std::to_string(::getpid()));
+  const auto ordner =
+      std::filesystem::temp_directory_path() / ("mappe_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(ordner);
   mappenPfad = (ordner / "Bewerbungsliste.xlsx").string();
   std::size_t blattGroesse = 0;
   mappenBytes = erzeugeMappe(mappenPfad, blattGroesse);
   if (mappenBytes.empty()) return std::printf("Die Testmappe ließ sich nicht erzeugen.\n"), 1;
-  std::printf("Testmappe: %zu Bytes, Blatt-XML entpackt %zu Bytes\n", mappenBytes.size(), blattGroesse);
+  std::printf("Testmappe: %zu Bytes, Blatt-XML entpackt %zu Bytes\n", mappenBytes.size(),
+              blattGroesse);
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
@@ -268,8 +309,8 @@ int main(int argc, char** argv) {
 
   // Peak memory in a fresh process, so that generating the workbook and the
   // benchmark loop do not count.
-  const std::string befehl =
-      "\"" + std::filesystem::read_symlink("/proc/self/exe").string() + "\" --speicher \"" + mappenPfad + "\"";
+  const std::string befehl = "\"" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                             "\" --speicher \"" + mappenPfad + "\"";
   std::fflush(stdout);
   const int rc = std::system(befehl.c_str());
   std::filesystem::remove_all(ordner);

@@ -46,11 +46,19 @@ const fs::path quellen = fs::path(__FILE__).parent_path().parent_path();
 const std::string vorlage = (quellen / "tests/daten/vorlage/realistisch.docx").string();
 
 const felder werte = {
-    {"Firma", "Beispiel & Co. KG"}, {"Ansprechpartner", ""},       {"Strasse", "Hauptstraße 1"},
-    {"PLZ", "01067"},                {"Ort", "Dresden"},             {"Stelle", "Buchhalter"},
-    {"Briefanrede", "Sehr geehrte Damen und Herren,"},               {"Datum", "16.12.2026"},
-    {"Mein Wohnort", "Leipzig"},     {"Mein Name", "Erika Mustermann"}, {"Meine Straße", "Ringweg 2"},
-    {"Meine PLZ und Ort", "04109 Leipzig"}, {"Mein Telefon", "0341 12345"},
+    {"Firma", "Beispiel & Co. KG"},
+    {"Ansprechpartner", ""},
+    {"Strasse", "Hauptstraße 1"},
+    {"PLZ", "01067"},
+    {"Ort", "Dresden"},
+    {"Stelle", "Buchhalter"},
+    {"Briefanrede", "Sehr geehrte Damen und Herren,"},
+    {"Datum", "16.12.2026"},
+    {"Mein Wohnort", "Leipzig"},
+    {"Mein Name", "Erika Mustermann"},
+    {"Meine Straße", "Ringweg 2"},
+    {"Meine PLZ und Ort", "04109 Leipzig"},
+    {"Mein Telefon", "0341 12345"},
     {"Meine E-Mail", "erika@example.org"},
 };
 
@@ -98,14 +106,15 @@ std::string bodenZip(const std::vector<eintrag>& eintraege, z_stream& z) {
     z.avail_out = static_cast<uInt>(daten.size());
     deflate(&z, Z_FINISH);
     daten.resize(z.total_out);
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(e.inhalt.data()), static_cast<uInt>(e.inhalt.size())));
+    const auto crc = static_cast<std::uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(e.inhalt.data()), static_cast<uInt>(e.inhalt.size())));
     const auto ort = static_cast<std::uint32_t>(zip.size());
     for (std::string* kopf : {&zip, &verzeichnis}) {
       const bool zentral = kopf == &verzeichnis;
       le(*kopf, zentral ? 0x02014b50 : 0x04034b50, 4);
       if (zentral) le(*kopf, 20, 2);
-      for (const std::uint32_t feld : {20u, 0u, 8u, 0u, 0u}) le(*kopf, feld, 2);  // version, flags, method, time, date
+      for (const std::uint32_t feld : {20u, 0u, 8u, 0u, 0u})
+        le(*kopf, feld, 2);  // version, flags, method, time, date
       le(*kopf, crc, 4);
       le(*kopf, static_cast<std::uint32_t>(daten.size()), 4);
       le(*kopf, static_cast<std::uint32_t>(e.inhalt.size()), 4);
@@ -169,9 +178,10 @@ fs::path programmOrdner() {
   mappe::Zeilen bewerbungen = {
       {"Firma", "Anrede", "Vorname", "Nachname", "Strasse", "PLZ", "Ort", "Stelle", "Status"}};
   for (int i = 0; i < zeilen; ++i)
-    bewerbungen.push_back({"Firma " + std::to_string(i) + " GmbH", i % 2 ? "Frau" : "Herr", "Vorname",
-                           "Nachname " + std::to_string(i), "Hauptstraße " + std::to_string(i), "1067",
-                           "Dresden", "Buchhalter", i < offen ? "offen" : "abgesagt"});
+    bewerbungen.push_back({"Firma " + std::to_string(i) + " GmbH", i % 2 ? "Frau" : "Herr",
+                           "Vorname", "Nachname " + std::to_string(i),
+                           "Hauptstraße " + std::to_string(i), "1067", "Dresden", "Buchhalter",
+                           i < offen ? "offen" : "abgesagt"});
   const std::string mappe = testmappe({{"Meine Daten",
                                         {{"Vorname und Nachname", "Erika Mustermann"},
                                          {"Straße und Hausnummer", "Ringweg 2"},

@@ -15,21 +15,27 @@
 #include "archiv.h"
 #include "dateien.h"
 #include "paketmutator.h"
-#include "vorlage.h"
 #include "pruefe.h"
+#include "vorlage.h"
 
 namespace {
 
 const felder& briefwerte() {
   static const felder f = {
-      {"Firma", "Beispiel & Co. <KG>"}, {"Ansprechpartner", ""},
-      {"Strasse", "Hauptstraße 1"},     {"PLZ", "01067"},
-      {"Ort", "Dresden"},               {"Stelle", "[Firma]"},
+      {"Firma", "Beispiel & Co. <KG>"},
+      {"Ansprechpartner", ""},
+      {"Strasse", "Hauptstraße 1"},
+      {"PLZ", "01067"},
+      {"Ort", "Dresden"},
+      {"Stelle", "[Firma]"},
       {"Briefanrede", "Sehr geehrte Damen und Herren"},
-      {"Datum", "16.12.2026"},          {"Mein Wohnort", "Dresden"},
-      {"Mein Name", "Anna Beispiel"},   {"Meine Straße", "Weg 2"},
+      {"Datum", "16.12.2026"},
+      {"Mein Wohnort", "Dresden"},
+      {"Mein Name", "Anna Beispiel"},
+      {"Meine Straße", "Weg 2"},
       {"Meine PLZ und Ort", "01067 Dresden"},
-      {"Mein Telefon", "0351 123"},     {"Meine E-Mail", "anna@example.org"},
+      {"Mein Telefon", "0351 123"},
+      {"Meine E-Mail", "anna@example.org"},
   };
   return f;
 }
@@ -37,8 +43,9 @@ const felder& briefwerte() {
 // A folder of this process's own, in memory where the system offers one.
 const std::string& ordner() {
   static const std::string o = [] {
-    const std::filesystem::path basis =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path basis = std::filesystem::is_directory("/dev/shm")
+                                            ? "/dev/shm"
+                                            : std::filesystem::temp_directory_path();
     const auto pfad = basis / ("brief_fuzz." + std::to_string(::getpid()));
     std::filesystem::create_directories(pfad);
     return pfad.string();
@@ -47,9 +54,9 @@ const std::string& ordner() {
   // is made, so it runs before o is destroyed.
   static const bool aufraeumen = [] {
     return std::atexit([] {
-      std::error_code egal;
-      std::filesystem::remove_all(ordner(), egal);
-    }) == 0;
+             std::error_code egal;
+             std::filesystem::remove_all(ordner(), egal);
+           }) == 0;
   }();
   (void)aufraeumen;
   return o;

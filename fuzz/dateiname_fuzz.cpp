@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "dateiname.h"
-#include "text.h"
 #include "pruefe.h"
+#include "text.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "pruefe.h"
 #include "vorlage.h"
 #include "zeichenreferenz.h"
-#include "pruefe.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ bool lies(std::string_view xml, baum& b) {
   XML_Parser p = XML_ParserCreate(nullptr);
   XML_SetUserData(p, &b);
   XML_SetElementHandler(p, anfang, schluss);
-  const bool gut = XML_Parse(p, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+  const bool gut =
+      XML_Parse(p, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
   XML_ParserFree(p);
   return gut;
 }

@@ -9,10 +9,10 @@
 // test.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,7 +43,8 @@ inline std::size_t mutiere(std::uint8_t* daten, std::size_t groesse, std::size_t
 
   std::vector<std::size_t> xml;
   for (std::size_t i = 0; i < eintraege.size(); ++i)
-    if (eintraege[i].name.ends_with(".xml") || eintraege[i].name.ends_with(".rels")) xml.push_back(i);
+    if (eintraege[i].name.ends_with(".xml") || eintraege[i].name.ends_with(".rels"))
+      xml.push_back(i);
   const std::size_t gewaehlt =
       !xml.empty() && zufall() % 4 != 0 ? xml[zufall() % xml.size()] : zufall() % eintraege.size();
 
@@ -61,9 +62,11 @@ inline std::size_t mutiere(std::uint8_t* daten, std::size_t groesse, std::size_t
         *inhalt = mutiert(std::move(*inhalt), platz);
       }
     }
-    if (!schreiber.fuegeHinzu(k, std::move(*inhalt))) return LLVMFuzzerMutate(daten, groesse, hoechstens);
+    if (!schreiber.fuegeHinzu(k, std::move(*inhalt)))
+      return LLVMFuzzerMutate(daten, groesse, hoechstens);
   }
-  if (!schreiber.beende() || neu.size() > hoechstens) return LLVMFuzzerMutate(daten, groesse, hoechstens);
+  if (!schreiber.beende() || neu.size() > hoechstens)
+    return LLVMFuzzerMutate(daten, groesse, hoechstens);
   std::memcpy(daten, neu.data(), neu.size());
   return neu.size();
 }

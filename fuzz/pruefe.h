@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define PRUEFE(bedingung)                                                           \
-  do {                                                                              \
-    if (!(bedingung)) {                                                             \
+#define PRUEFE(bedingung)                                                            \
+  do {                                                                               \
+    if (!(bedingung)) {                                                              \
       std::fprintf(stderr, "%s:%d: verletzt: %s\n", __FILE__, __LINE__, #bedingung); \
-      std::abort();                                                                 \
-    }                                                                               \
+      std::abort();                                                                  \
+    }                                                                                \
   } while (false)

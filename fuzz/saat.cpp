@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
       if (!istTextTeil(paket->eintraege()[i].name)) continue;
       auto inhalt = paket->lies(i);
       if (!inhalt) continue;
-      auto datei = dateien::Datei::erzeuge(dateien::verbinde(argv[1], "teil" + std::to_string(++nummer) + ".xml"));
+      auto datei = dateien::Datei::erzeuge(
+          dateien::verbinde(argv[1], "teil" + std::to_string(++nummer) + ".xml"));
       if (!datei || !datei->schreibe(*inhalt) || !datei->schliesse()) {
         std::fputs("saat: kann nicht schreiben\n", stdout);
         return 1;

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "pruefe.h"
 #include "text.h"
 #include "zeichenreferenz.h"
-#include "pruefe.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ bool alsXml(std::string_view s, std::string& aus) {
   XML_SetUserData(p, &aus);
   XML_SetCharacterDataHandler(p, sammle);
   const std::string doc = "<a>" + std::string(s) + "</a>";
-  const bool gut = XML_Parse(p, doc.data(), static_cast<int>(doc.size()), XML_TRUE) == XML_STATUS_OK;
+  const bool gut =
+      XML_Parse(p, doc.data(), static_cast<int>(doc.size()), XML_TRUE) == XML_STATUS_OK;
   XML_ParserFree(p);
   return gut;
 }

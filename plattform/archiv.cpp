@@ -21,13 +21,9 @@ constexpr std::uint16_t zip64Feld = 0x0001;
 // to the template's stored form, not to the new content.
 constexpr std::uint16_t speicherSchalter = 0x0001 | 0x0006 | 0x0008 | 0x0040 | 0x2000;
 
-std::string fehlerText(zip_error_t* e) {
-  return zip_error_strerror(e);
-}
+std::string fehlerText(zip_error_t* e) { return zip_error_strerror(e); }
 
-std::string archivFehler(zip_t* za) {
-  return zip_strerror(za);
-}
+std::string archivFehler(zip_t* za) { return zip_strerror(za); }
 
 // libzip's own text for one of its error codes.
 std::string libzipText(int code) {
@@ -51,8 +47,7 @@ std::unexpected<Fehler> leseFehler(std::string_view name, const Lesefehler& f,
       return eintragFehler("read", name, "entry larger than " + std::to_string(grenze) + " bytes");
     case Lesefehler::Art::ueberAngabe:
       return eintragFehler("read", name, "entry larger than declared");
-    case Lesefehler::Art::libzip:
-      break;
+    case Lesefehler::Art::libzip: break;
   }
   return eintragFehler("read", name, f.grund);
 }
@@ -95,10 +90,12 @@ std::optional<verzeichnisOrt> findeVerzeichnis(std::string_view b) {
   for (std::size_t pos = b.size() - 22 + 1; pos-- > fruehestens;) {
     if (zahl(b, pos, 4) != 0x06054b50) continue;
     verzeichnisOrt ort{zahl(b, pos + 10, 2), zahl(b, pos + 16, 4)};
-    const bool zip64 = ort.anzahl == voll16 || ort.beginn == voll32 || zahl(b, pos + 12, 4) == voll32;
+    const bool zip64 =
+        ort.anzahl == voll16 || ort.beginn == voll32 || zahl(b, pos + 12, 4) == voll32;
     if (zip64 && pos >= 20 && zahl(b, pos - 20, 4) == 0x07064b50) {
       const std::uint64_t satz = zahl(b, pos - 20 + 8, 8);
-      if (b.size() < 56 || satz > b.size() - 56 || zahl(b, satz, 4) != 0x06064b50) return std::nullopt;
+      if (b.size() < 56 || satz > b.size() - 56 || zahl(b, satz, 4) != 0x06064b50)
+        return std::nullopt;
       ort = {zahl(b, satz + 32, 8), zahl(b, satz + 48, 8)};
     }
     return ort;
@@ -134,8 +131,9 @@ std::vector<zusatzfeld> zusatzfelder(zip_t* za, zip_uint64_t i, zip_flags_t wo) 
     zip_uint16_t id = 0, laenge = 0;
     const zip_uint8_t* daten = zip_file_extra_field_get(za, i, j, &id, &laenge, wo);
     if (daten == nullptr && laenge > 0) continue;
-    felder.push_back({id, daten == nullptr ? std::string()
-                                           : std::string(reinterpret_cast<const char*>(daten), laenge)});
+    felder.push_back({id, daten == nullptr
+                              ? std::string()
+                              : std::string(reinterpret_cast<const char*>(daten), laenge)});
   }
   return felder;
 }
@@ -197,13 +195,16 @@ Strom::~Strom() {
 
 std::expected<std::size_t, Lesefehler> Strom::lies(char* ziel, std::size_t n) {
   const zip_int64_t stueck = zip_fread(datei_, ziel, n);
-  if (stueck < 0) return std::unexpected(Lesefehler{Lesefehler::Art::libzip, zip_file_strerror(datei_)});
+  if (stueck < 0)
+    return std::unexpected(Lesefehler{Lesefehler::Art::libzip, zip_file_strerror(datei_)});
   // A sound archive inflates to exactly its declared size; more is a ZIP
   // bomb, stopped here instead of at a far larger grenze. (gelesen_ never
   // exceeds either bound, so the differences do not wrap.)
   const auto neu = static_cast<std::uint64_t>(stueck);
-  if (neu > grenze_ - gelesen_) return std::unexpected(Lesefehler{Lesefehler::Art::ueberGrenze, {}});
-  if (neu > groesse_ - gelesen_) return std::unexpected(Lesefehler{Lesefehler::Art::ueberAngabe, {}});
+  if (neu > grenze_ - gelesen_)
+    return std::unexpected(Lesefehler{Lesefehler::Art::ueberGrenze, {}});
+  if (neu > groesse_ - gelesen_)
+    return std::unexpected(Lesefehler{Lesefehler::Art::ueberAngabe, {}});
   gelesen_ += neu;
   return static_cast<std::size_t>(stueck);
 }
@@ -319,7 +320,8 @@ Ergebnis<gepackt> Leser::liesGepackt(std::size_t i, std::uint64_t grenze) const 
 
 std::expected<Strom, Lesefehler> Leser::strom(std::size_t i, std::uint64_t grenze) const {
   zip_file_t* datei = zip_fopen_index(archiv_, i, 0);
-  if (datei == nullptr) return std::unexpected(Lesefehler{Lesefehler::Art::libzip, archivFehler(archiv_)});
+  if (datei == nullptr)
+    return std::unexpected(Lesefehler{Lesefehler::Art::libzip, archivFehler(archiv_)});
   return Strom(datei, angabenVon(i).groesse, grenze);
 }
 
@@ -353,7 +355,8 @@ Ergebnis<std::string> Leser::liesRoh(std::size_t i, const angaben& a) const {
 // beyond that is not even allocated.)
 Ergebnis<std::string> Leser::entpacke(const angaben& a, std::string_view roh,
                                       std::uint64_t grenze) const {
-  const std::uint64_t platz = std::min({a.groesse, grenze, roh.size() * std::uint64_t{1032} + 1024});
+  const std::uint64_t platz =
+      std::min({a.groesse, grenze, roh.size() * std::uint64_t{1032} + 1024});
   std::string inhalt;
   libdeflate_result ergebnis = LIBDEFLATE_SUCCESS;
   inhalt.resize_and_overwrite(static_cast<std::size_t>(platz), [&](char* p, std::size_t n) {
@@ -433,10 +436,10 @@ Ergebnis<> Schreiber::fuegeHinzu(const kopf& k, std::string_view inhalt) {
   if (c == nullptr) return eintragFehler("add", k.name, libzipText(ZIP_ER_MEMORY));
   std::string daten;
   // Only what the compressor writes of the bound is ever touched.
-  daten.resize_and_overwrite(libdeflate_deflate_compress_bound(c, inhalt.size()),
-                             [&](char* p, std::size_t n) {
-                               return libdeflate_deflate_compress(c, inhalt.data(), inhalt.size(), p, n);
-                             });
+  daten.resize_and_overwrite(
+      libdeflate_deflate_compress_bound(c, inhalt.size()), [&](char* p, std::size_t n) {
+        return libdeflate_deflate_compress(c, inhalt.data(), inhalt.size(), p, n);
+      });
   if (daten.empty()) return eintragFehler("add", k.name, "compression failed");
   return eintragen(k, daten, libdeflate_crc32(0, inhalt.data(), inhalt.size()), inhalt.size());
 }
@@ -447,8 +450,7 @@ Ergebnis<> Schreiber::uebernimm(const kopf& k, const gepackt& g) {
 
 Ergebnis<> Schreiber::eintragen(const kopf& k, std::string_view gepackt, std::uint32_t crc,
                                 std::uint64_t groesse) {
-  if (!namen_.insert(k.name).second)
-    return eintragFehler("add", k.name, "File already exists");
+  if (!namen_.insert(k.name).second) return eintragFehler("add", k.name, "File already exists");
   const std::uint64_t ort = geschrieben_ + puffer_.size();
   const bool grosseGroessen = groesse >= voll32 || gepackt.size() >= voll32;
   const bool zip64 = grosseGroessen || ort >= voll32;
@@ -538,9 +540,9 @@ Ergebnis<> Schreiber::beende() {
     haengeAn(ende, laenge, 8);
     haengeAn(ende, beginn, 8);
     haengeAn(ende, 0x07064b50, 4);
-    haengeAn(ende, 0, 4);   // the disk of the Zip64 end record
+    haengeAn(ende, 0, 4);  // the disk of the Zip64 end record
     haengeAn(ende, satz, 8);
-    haengeAn(ende, 1, 4);   // number of disks
+    haengeAn(ende, 1, 4);  // number of disks
   }
   haengeAn(ende, 0x06054b50, 4);
   haengeAn(ende, 0, 4);  // this disk, the directory's disk

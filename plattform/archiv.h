@@ -52,12 +52,12 @@ struct zusatzfeld {
 // and comment, AES) are not listed; the writer makes Zip64 anew where the
 // new archive needs it.
 struct kopf {
-  std::string name;                  // bytes as stored
-  std::string kommentar;             // bytes as stored
-  std::uint16_t erstelltMit = 0;     // "version made by": host system (high byte), ZIP version
-  std::uint16_t schalter = 0;        // general-purpose flags (utf8Schalter, ...)
-  std::uint16_t dosZeit = 0;         // modification time and date in MS-DOS form,
-  std::uint16_t dosDatum = 0;        //   exactly as stored (no time zone applies)
+  std::string name;               // bytes as stored
+  std::string kommentar;          // bytes as stored
+  std::uint16_t erstelltMit = 0;  // "version made by": host system (high byte), ZIP version
+  std::uint16_t schalter = 0;     // general-purpose flags (utf8Schalter, ...)
+  std::uint16_t dosZeit = 0;      // modification time and date in MS-DOS form,
+  std::uint16_t dosDatum = 0;     //   exactly as stored (no time zone applies)
   std::uint16_t interneAttribute = 0;
   std::uint32_t attribute = 0;       // external attributes
   std::vector<zusatzfeld> lokal;     // extra fields of the local header
@@ -82,10 +82,10 @@ struct gepackt {
 // enough to check an entry and to read it, whatever oeffne() read of the
 // headers.
 struct angaben {
-  std::string_view name;          // bytes as stored; valid while the Leser lives
-  std::uint16_t methode = 0;      // compression method (gespeichert, deflate, ...)
-  bool verschluesselt = false;    // locked by a password (PKWARE or AES encryption)
-  std::uint64_t groesse = 0;      // declared uncompressed size, not trusted
+  std::string_view name;        // bytes as stored; valid while the Leser lives
+  std::uint16_t methode = 0;    // compression method (gespeichert, deflate, ...)
+  bool verschluesselt = false;  // locked by a password (PKWARE or AES encryption)
+  std::uint64_t groesse = 0;    // declared uncompressed size, not trusted
   std::uint64_t gepacktGroesse = 0;
   std::uint32_t crc = 0;
 };
@@ -125,7 +125,7 @@ class Strom {
   Strom(struct ::zip_file* datei, std::uint64_t groesse, std::uint64_t grenze);
 
   struct ::zip_file* datei_;
-  std::uint64_t groesse_;   // declared
+  std::uint64_t groesse_;  // declared
   std::uint64_t grenze_;
   std::uint64_t gelesen_ = 0;
 };
@@ -236,10 +236,9 @@ struct packer;  // the writer's Deflate compressor
 // Deflate-compressed, by fuegeHinzu() or already by the archive it comes
 // from (uebernimm()), and keeps its kopf: name, comment, version made by,
 // the flags that do not describe the stored form (UTF-8 names among them),
-// MS-DOS time and date, attributes and extra fields, all as they are. Checksum, sizes, the version needed and the
-// flags for the new content are the writer's; Zip64 records are added where
-// offsets or the number of entries need them. No data descriptors, no
-// encryption, no archive comment.
+// MS-DOS time and date, attributes and extra fields, all as they are. Checksum, sizes, the version
+// needed and the flags for the new content are the writer's; Zip64 records are added where offsets
+// or the number of entries need them. No data descriptors, no encryption, no archive comment.
 class Schreiber {
  public:
   explicit Schreiber(Senke senke);

@@ -22,9 +22,7 @@ std::string verbinde(std::string_view ordner, std::string_view name) {
   return aus;
 }
 
-std::string letzterTeil(std::string_view p) {
-  return text(pfad(p).filename());
-}
+std::string letzterTeil(std::string_view p) { return text(pfad(p).filename()); }
 
 bool gibtEs(std::string_view p) {
   std::error_code fehlerCode;

@@ -15,7 +15,8 @@
 namespace dateien {
 namespace {
 
-std::unexpected<Fehler> systemFehler(std::string_view was, std::string_view pfad, int code = errno) {
+std::unexpected<Fehler> systemFehler(std::string_view was, std::string_view pfad,
+                                     int code = errno) {
   return fehler(std::string(was) + " " + std::string(pfad) + ": " + std::strerror(code));
 }
 

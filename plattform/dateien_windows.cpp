@@ -12,9 +12,7 @@
 namespace dateien {
 namespace {
 
-std::wstring breit(std::string_view utf8) {
-  return pfad(utf8).wstring();
-}
+std::wstring breit(std::string_view utf8) { return pfad(utf8).wstring(); }
 
 std::string systemText(DWORD code) {
   wchar_t* puffer = nullptr;
@@ -110,8 +108,9 @@ Ergebnis<std::string> programmPfad() {
 }
 
 Ergebnis<std::string> aufgeloest(std::string_view p) {
-  HANDLE h = CreateFileW(breit(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h =
+      CreateFileW(breit(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return systemFehler("open", p);
   std::wstring puffer(MAX_PATH, L'\0');
   DWORD n = GetFinalPathNameByHandleW(h, puffer.data(), static_cast<DWORD>(puffer.size()), 0);

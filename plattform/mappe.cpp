@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -100,7 +100,8 @@ struct StilLeser : xmlstrom::Leser {
   void start(std::string_view name, const XML_Char** atts) {
     if (name == "numFmt") {
       int id = 0;
-      if (zahl(attribut(atts, "numFmtId"), id)) eigene[id] = std::string(attribut(atts, "formatCode"));
+      if (zahl(attribut(atts, "numFmtId"), id))
+        eigene[id] = std::string(attribut(atts, "formatCode"));
     } else if (name == "cellXfs") {
       inZellstilen = true;
     } else if (name == "xf" && inZellstilen) {
@@ -122,7 +123,9 @@ struct Texte {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> stellen;  // start, length
 
   std::size_t size() const { return stellen.size(); }
-  std::string_view operator[](std::size_t i) const { return {puffer.data() + stellen[i].first, stellen[i].second}; }
+  std::string_view operator[](std::size_t i) const {
+    return {puffer.data() + stellen[i].first, stellen[i].second};
+  }
 };
 
 // Shared strings: <si> with a <t>, or rich-text runs <r><t>; phonetic runs
@@ -132,9 +135,12 @@ struct TextLeser : xmlstrom::Leser {
   std::string aktuell;
   int inT = 0, inPhonetik = 0;
   void start(std::string_view name, const XML_Char**) {
-    if (ist(name, "t")) ++inT;
-    else if (ist(name, "rPh")) ++inPhonetik;
-    else if (ist(name, "si")) aktuell.clear();
+    if (ist(name, "t"))
+      ++inT;
+    else if (ist(name, "rPh"))
+      ++inPhonetik;
+    else if (ist(name, "si"))
+      aktuell.clear();
   }
   void ende(std::string_view name) {
     if (ist(name, "t")) {
@@ -143,7 +149,8 @@ struct TextLeser : xmlstrom::Leser {
       --inPhonetik;
     } else if (ist(name, "si")) {
       if (aktuell.find("_x") != std::string::npos) aktuell = entschluesselt(std::move(aktuell));
-      if (texte.size() >= hoechstensEintraege || texte.puffer.size() + aktuell.size() > hoechstensTextbytes)
+      if (texte.size() >= hoechstensEintraege ||
+          texte.puffer.size() + aktuell.size() > hoechstensTextbytes)
         return brichAb("die gemeinsamen Texte der Mappe sind zu groß");
       texte.stellen.emplace_back(static_cast<std::uint32_t>(texte.puffer.size()),
                                  static_cast<std::uint32_t>(aktuell.size()));
@@ -172,7 +179,7 @@ struct Mappe::Inhalt {
   std::vector<Blatt> blaetter;
   Texte texte;
   std::vector<zahlformat::Format> formate;  // [0] is General
-  std::vector<std::size_t> xfFormat;       // cell style → index into formate
+  std::vector<std::size_t> xfFormat;        // cell style → index into formate
   bool datum1904 = false;
 
   bool finde(const std::string& teil) const { return zip->findeOhneGross(teil).has_value(); }
@@ -185,7 +192,8 @@ struct Mappe::Inhalt {
     const auto i = zip->findeOhneGross(teil);
     if (!i) return fehler("der Teil " + text::zitiert(teil) + " fehlt in der Mappe");
     const std::uint64_t groesse = zip->angabenVon(*i).groesse;
-    if (groesse > hoechstens) return fehler(teil + " ist zu groß (" + std::to_string(groesse) + " Bytes)");
+    if (groesse > hoechstens)
+      return fehler(teil + " ist zu groß (" + std::to_string(groesse) + " Bytes)");
     auto strom = zip->strom(*i);
     if (!strom) return fehler(teil + ": " + strom.error().grund);
     return xmlstrom::lies(teil, entpackt(teil, *strom), h);
@@ -264,8 +272,9 @@ Ergebnis<> Mappe::Inhalt::liesStruktur() {
   }
   for (auto& eintrag : mappe.blaetter) {
     const auto b = beziehungen.nachId.find(eintrag.id);
-    blaetter.push_back(
-        {std::move(eintrag.name), b == beziehungen.nachId.end() ? "" : paket::teilname(ordner, b->second.ziel)});
+    blaetter.push_back({std::move(eintrag.name), b == beziehungen.nachId.end()
+                                                     ? ""
+                                                     : paket::teilname(ordner, b->second.ziel)});
   }
 
   if (!textteil.empty() && finde(textteil)) {
@@ -319,13 +328,13 @@ struct BlattLeser : xmlstrom::Leser {
   BlattLeser(const Mappe::Inhalt& m, std::string name) : mappe(m), blattname(std::move(name)) {}
 
   void zuVielText() {
-    brichAb("das Blatt " + text::zitiert(blattname) + " enthält mehr als " + std::to_string(hoechstensTextGiB) +
-            " GiB Text");
+    brichAb("das Blatt " + text::zitiert(blattname) + " enthält mehr als " +
+            std::to_string(hoechstensTextGiB) + " GiB Text");
   }
 
   void zuGross() {
-    brichAb("das Blatt " + text::zitiert(blattname) + " ist zu groß (mehr als " + std::to_string(hoechstensEintraege) +
-            " Zellen)");
+    brichAb("das Blatt " + text::zitiert(blattname) + " ist zu groß (mehr als " +
+            std::to_string(hoechstensEintraege) + " Zellen)");
   }
 
   void start(std::string_view name, const XML_Char** atts) {
@@ -358,12 +367,13 @@ struct BlattLeser : xmlstrom::Leser {
     } else {
       long long nummer = 0;
       if (!zahl(r, nummer) || nummer < 1 || nummer > hoechsteZeile)
-        return brichAb("das Blatt " + text::zitiert(blattname) + " hat eine ungültige Zeilennummer " + text::zitiert(r));
+        return brichAb("das Blatt " + text::zitiert(blattname) +
+                       " hat eine ungültige Zeilennummer " + text::zitiert(r));
       zeile = nummer - 1;
     }
     if (zeile >= hoechsteZeile)
-      return brichAb("das Blatt " + text::zitiert(blattname) + " hat mehr als " + std::to_string(hoechsteZeile) +
-                     " Zeilen");
+      return brichAb("das Blatt " + text::zitiert(blattname) + " hat mehr als " +
+                     std::to_string(hoechsteZeile) + " Zeilen");
   }
 
   void beginneZelle(const XML_Char** atts) {
@@ -376,9 +386,12 @@ struct BlattLeser : xmlstrom::Leser {
     std::string_view r, t, st;
     for (; *atts; atts += 2) {
       const auto name = lokal(atts[0]);
-      if (ist(name, "r")) r = ansicht(atts[1]);
-      else if (ist(name, "t")) t = ansicht(atts[1]);
-      else if (ist(name, "s")) st = ansicht(atts[1]);
+      if (ist(name, "r"))
+        r = ansicht(atts[1]);
+      else if (ist(name, "t"))
+        t = ansicht(atts[1]);
+      else if (ist(name, "s"))
+        st = ansicht(atts[1]);
     }
     typ = ist(t, "s")           ? Typ::geteilt
           : ist(t, "inlineStr") ? Typ::inline_
@@ -397,17 +410,21 @@ struct BlattLeser : xmlstrom::Leser {
       std::size_t i = 0;
       for (; i < r.size() && i < 4; ++i) {
         const char c = r[i];
-        if (c >= 'A' && c <= 'Z') nummer = nummer * 26 + (c - 'A' + 1);
-        else if (c >= 'a' && c <= 'z') nummer = nummer * 26 + (c - 'a' + 1);
-        else break;
+        if (c >= 'A' && c <= 'Z')
+          nummer = nummer * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z')
+          nummer = nummer * 26 + (c - 'a' + 1);
+        else
+          break;
       }
       if (i == 0 || nummer > hoechsteSpalte || (i < r.size() && !(r[i] >= '0' && r[i] <= '9')))
-        return brichAb("das Blatt " + text::zitiert(blattname) + " hat einen ungültigen Zellbezug " + text::zitiert(r));
+        return brichAb("das Blatt " + text::zitiert(blattname) +
+                       " hat einen ungültigen Zellbezug " + text::zitiert(r));
       spalte = nummer - 1;
     }
     if (spalte >= hoechsteSpalte)
-      return brichAb("das Blatt " + text::zitiert(blattname) + " hat mehr als " + std::to_string(hoechsteSpalte) +
-                     " Spalten");
+      return brichAb("das Blatt " + text::zitiert(blattname) + " hat mehr als " +
+                     std::to_string(hoechsteSpalte) + " Spalten");
   }
 
   void ende(std::string_view name) {
@@ -415,15 +432,22 @@ struct BlattLeser : xmlstrom::Leser {
       if (ist(name, "sheetData")) genug();
       return;
     }
-    if (ist(name, "v")) inWert = false;
-    else if (ist(name, "is")) inInline = false;
-    else if (ist(name, "t")) --inT;
-    else if (ist(name, "rPh")) --inPhonetik;
-    else if (ist(name, "c")) beendeZelle();
+    if (ist(name, "v"))
+      inWert = false;
+    else if (ist(name, "is"))
+      inInline = false;
+    else if (ist(name, "t"))
+      --inT;
+    else if (ist(name, "rPh"))
+      --inPhonetik;
+    else if (ist(name, "c"))
+      beendeZelle();
   }
 
   void text(std::string_view s) {
-    std::string* ziel = inWert ? &wert : inInline && inT > 0 && inPhonetik == 0 ? &inlineText : nullptr;
+    std::string* ziel = inWert                                   ? &wert
+                        : inInline && inT > 0 && inPhonetik == 0 ? &inlineText
+                                                                 : nullptr;
     if (!ziel) return;
     if (textbytes + ziel->size() + s.size() > hoechstensTextbytes) return zuVielText();
     ziel->append(s);
@@ -435,12 +459,14 @@ struct BlattLeser : xmlstrom::Leser {
       if (zahl(wert, index) && index < mappe.texte.size()) return std::string(mappe.texte[index]);
       return {};
     }
-    if (typ == Typ::inline_) return entschluesselt(inlineText.empty() ? std::move(wert) : std::move(inlineText));
+    if (typ == Typ::inline_)
+      return entschluesselt(inlineText.empty() ? std::move(wert) : std::move(inlineText));
     if (typ == Typ::formeltext) return entschluesselt(std::move(wert));
     if (typ == Typ::logisch) return wert == "1" ? "TRUE" : wert == "0" ? "FALSE" : wert;
     if (typ == Typ::fehlerwert || typ == Typ::datum || wert.empty()) return std::move(wert);
     double zahlwert = 0;
-    if (!zahl(wert, zahlwert) || !std::isfinite(zahlwert)) return std::move(wert);  // "inf" is no number here
+    if (!zahl(wert, zahlwert) || !std::isfinite(zahlwert))
+      return std::move(wert);  // "inf" is no number here
     const std::size_t format = stil < mappe.xfFormat.size() ? mappe.xfFormat[stil] : 0;
     if (format == 0) return zahlformat::allgemein(zahlwert);
     return mappe.formate[format].anwenden(zahlwert, mappe.datum1904);
@@ -460,7 +486,8 @@ struct BlattLeser : xmlstrom::Leser {
     auto& reihe = zeilen[z];
     // Rows are mostly as wide as the one before: one allocation, not five.
     // (Bounded, so that one very wide row does not widen all that follow.)
-    if (reihe.empty() && z > 0) reihe.reserve(std::max(s + 1, std::min<std::size_t>(zeilen[z - 1].size(), 64)));
+    if (reihe.empty() && z > 0)
+      reihe.reserve(std::max(s + 1, std::min<std::size_t>(zeilen[z - 1].size(), 64)));
     if (reihe.size() <= s) {
       eintraege += s + 1 - reihe.size();
       if (eintraege > hoechstensEintraege) return zuGross();
@@ -475,7 +502,8 @@ struct BlattLeser : xmlstrom::Leser {
 }  // namespace
 
 Ergebnis<Zeilen> Mappe::Inhalt::zeilen(const Blatt& blatt) const {
-  if (blatt.teil.empty()) return fehler("das Blatt " + text::zitiert(blatt.name) + " hat keinen Teil in der Mappe");
+  if (blatt.teil.empty())
+    return fehler("das Blatt " + text::zitiert(blatt.name) + " hat keinen Teil in der Mappe");
   BlattLeser leser(*this, blatt.name);
   if (auto e = lies(blatt.teil, leser, groessenGrenze); !e) return std::unexpected(e.error());
   return std::move(leser.zeilen);
@@ -499,7 +527,8 @@ Ergebnis<Mappe> Mappe::ausBytes(std::string bytes) {
   // the streams EncryptionInfo and EncryptedPackage (names in UTF-16LE).
   const std::string_view b = bytes;
   if (b.starts_with(oleSignatur) &&
-      b.find(std::string_view("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)) != std::string_view::npos)
+      b.find(std::string_view("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)) !=
+          std::string_view::npos)
     return fehler("zip: not a valid zip file");
 
   auto inhalt = std::make_unique<Inhalt>();

@@ -6,12 +6,14 @@ namespace paket {
 
 void BeziehungsLeser::start(std::string_view name, const XML_Char** atts) {
   if (name != "Relationship") return;
-  nachId[std::string(xmlstrom::attribut(atts, "Id"))] = {std::string(xmlstrom::attribut(atts, "Type")),
-                                                         std::string(xmlstrom::attribut(atts, "Target"))};
+  nachId[std::string(xmlstrom::attribut(atts, "Id"))] = {
+      std::string(xmlstrom::attribut(atts, "Type")),
+      std::string(xmlstrom::attribut(atts, "Target"))};
 }
 
 std::string teilname(std::string_view ordner, std::string_view ziel) {
-  std::string pfad = ziel.starts_with('/') ? std::string(ziel.substr(1)) : std::string(ordner) + std::string(ziel);
+  std::string pfad =
+      ziel.starts_with('/') ? std::string(ziel.substr(1)) : std::string(ordner) + std::string(ziel);
   std::vector<std::string> teile;
   std::size_t beginn = 0;
   while (beginn <= pfad.size()) {
@@ -37,7 +39,8 @@ std::string ordnerVon(std::string_view teil) {
 
 std::string beziehungenVon(std::string_view teil) {
   const auto strich = teil.rfind('/');
-  const auto ordner = strich == std::string_view::npos ? std::string_view() : teil.substr(0, strich + 1);
+  const auto ordner =
+      strich == std::string_view::npos ? std::string_view() : teil.substr(0, strich + 1);
   const auto name = strich == std::string_view::npos ? teil : teil.substr(strich + 1);
   return std::string(ordner) + "_rels/" + std::string(name) + ".rels";
 }

@@ -18,13 +18,15 @@ void Leser::genug() {
 struct Lauf {
   // Documents with a DTD are refused: internal entities are the way to
   // expansion bombs, and no spreadsheet part needs one.
-  static void XMLCALL beiDoctype(void* daten, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  static void XMLCALL beiDoctype(void* daten, const XML_Char*, const XML_Char*, const XML_Char*,
+                                 int) {
     Leser& l = *static_cast<Leser*>(daten);
     l.dtd_ = true;
     l.brichAb("");
   }
-  static void XMLCALL beiEntity(void* daten, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                                const XML_Char*, const XML_Char*, const XML_Char*) {
+  static void XMLCALL beiEntity(void* daten, const XML_Char*, int, const XML_Char*, int,
+                                const XML_Char*, const XML_Char*, const XML_Char*,
+                                const XML_Char*) {
     beiDoctype(daten, nullptr, nullptr, nullptr, 0);
   }
 
@@ -33,11 +35,14 @@ struct Lauf {
   static Ergebnis<> abbruch(std::string_view teil, const Leser& l, XML_Parser p) {
     const std::string name(teil);
     if (l.fertig_) return {};
-    if (l.dtd_) return fehler(name + " enthält eine DTD; das ist in einer Arbeitsmappe nicht erlaubt");
+    if (l.dtd_)
+      return fehler(name + " enthält eine DTD; das ist in einer Arbeitsmappe nicht erlaubt");
     if (l.tiefe_ > hoechsteTiefe)
-      return fehler(name + " ist zu tief verschachtelt (mehr als " + std::to_string(hoechsteTiefe) + " Ebenen)");
+      return fehler(name + " ist zu tief verschachtelt (mehr als " + std::to_string(hoechsteTiefe) +
+                    " Ebenen)");
     if (l.fehler_) return fehler(*l.fehler_);
-    return fehler(name + " ist kein gültiges XML (Zeile " + std::to_string(XML_GetCurrentLineNumber(p)) + ": " +
+    return fehler(name + " ist kein gültiges XML (Zeile " +
+                  std::to_string(XML_GetCurrentLineNumber(p)) + ": " +
                   XML_ErrorString(XML_GetErrorCode(p)) + ")");
   }
 
@@ -49,14 +54,17 @@ struct Lauf {
       if (!puffer) return fehler(std::string(teil) + ": kein Speicher für den XML-Parser");
       const Ergebnis<std::size_t> n = quelle(static_cast<char*>(puffer), stueck);
       if (!n) return std::unexpected(n.error());
-      if (XML_ParseBuffer(p, static_cast<int>(*n), *n == 0) != XML_STATUS_OK) return abbruch(teil, l, p);
+      if (XML_ParseBuffer(p, static_cast<int>(*n), *n == 0) != XML_STATUS_OK)
+        return abbruch(teil, l, p);
       if (*n == 0) return {};
     }
   }
 
-  static Ergebnis<> lies(std::string_view teil, const Quelle& quelle, Leser& l, XML_StartElementHandler start,
-                         XML_EndElementHandler ende, XML_CharacterDataHandler text) {
-    XML_Parser p = XML_ParserCreate(nullptr);  // the encoding the document declares (UTF-8 by default)
+  static Ergebnis<> lies(std::string_view teil, const Quelle& quelle, Leser& l,
+                         XML_StartElementHandler start, XML_EndElementHandler ende,
+                         XML_CharacterDataHandler text) {
+    XML_Parser p =
+        XML_ParserCreate(nullptr);  // the encoding the document declares (UTF-8 by default)
     if (!p) return fehler(std::string(teil) + ": kein Speicher für den XML-Parser");
     Aufraeumen parserFrei([&] { XML_ParserFree(p); });
     l.parser_ = p;
@@ -69,8 +77,9 @@ struct Lauf {
   }
 };
 
-Ergebnis<> liesMit(std::string_view teil, const Quelle& quelle, Leser& leser, XML_StartElementHandler start,
-                   XML_EndElementHandler ende, XML_CharacterDataHandler text) {
+Ergebnis<> liesMit(std::string_view teil, const Quelle& quelle, Leser& leser,
+                   XML_StartElementHandler start, XML_EndElementHandler ende,
+                   XML_CharacterDataHandler text) {
   return Lauf::lies(teil, quelle, leser, start, ende, text);
 }
 

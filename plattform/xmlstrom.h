@@ -70,7 +70,7 @@ class Leser {
   std::optional<std::string> fehler_;  // set by brichAb()
   bool fertig_ = false;                // set by genug()
   bool dtd_ = false;
-  std::size_t tiefe_ = 0;              // elements open at this point
+  std::size_t tiefe_ = 0;  // elements open at this point
   XML_Parser parser_ = nullptr;
 };
 
@@ -124,7 +124,8 @@ struct Rueckrufe {
     static_cast<H&>(l).ende(lokal(name));
   }
   static void XMLCALL text(void* daten, const XML_Char* s, int laenge) {
-    static_cast<H&>(*static_cast<Leser*>(daten)).text(std::string_view(s, static_cast<std::size_t>(laenge)));
+    static_cast<H&>(*static_cast<Leser*>(daten))
+        .text(std::string_view(s, static_cast<std::size_t>(laenge)));
   }
 };
 

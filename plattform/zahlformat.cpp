@@ -18,14 +18,14 @@ namespace {
 
 enum class Art {
   literal,
-  null,      // 0
-  raute,     // #
-  frage,     // ?
-  punkt,     // .
-  komma,     // ,
-  prozent,   // %
-  exponent,  // E+ E- (text holds the sign)
-  bruch,     // /
+  null,        // 0
+  raute,       // #
+  frage,       // ?
+  punkt,       // .
+  komma,       // ,
+  prozent,     // %
+  exponent,    // E+ E- (text holds the sign)
+  bruch,       // /
   textstelle,  // @
   allgemein,   // General
   datum,       // y m d h s (text: the letter, lower case; anzahl: its run)
@@ -135,11 +135,15 @@ Dezimal runde(double v, int stellen) {
 bool gleichOhneGrossAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 
-std::size_t zeichenlaenge(std::string_view s, std::size_t pos) { return text::dekodiere(s, pos).laenge; }
+std::size_t zeichenlaenge(std::string_view s, std::size_t pos) {
+  return text::dekodiere(s, pos).laenge;
+}
 
 // Splits at ";" outside quotes, escapes and brackets.
 std::vector<std::string_view> abschnitte(std::string_view code) {
@@ -185,13 +189,15 @@ void klammer(Format::Abschnitt& a, std::string_view inhalt) {
       a.bedingung = Bedingung{std::string(inhalt.substr(0, n)), wert};
     return;
   }
-  if ((c0 == 'h' || c0 == 'm' || c0 == 's') && inhalt.find_first_not_of(std::string(1, inhalt[0])) == std::string_view::npos) {
+  if ((c0 == 'h' || c0 == 'm' || c0 == 's') &&
+      inhalt.find_first_not_of(std::string(1, inhalt[0])) == std::string_view::npos) {
     a.teile.push_back({Art::dauer, std::string(1, c0), static_cast<int>(inhalt.size())});
     return;
   }
   if (inhalt[0] == '$') {
     const auto strich = inhalt.find('-');
-    literal(a.teile, inhalt.substr(1, strich == std::string_view::npos ? std::string_view::npos : strich - 1));
+    literal(a.teile, inhalt.substr(1, strich == std::string_view::npos ? std::string_view::npos
+                                                                       : strich - 1));
     if (strich != std::string_view::npos) {
       unsigned lcid = 0;
       const auto tag = inhalt.substr(strich + 1);
@@ -294,10 +300,10 @@ struct Zahlbild {
   int exponentStellen = 0;  // placeholders after E+ or E-
   bool punkt = false;
   bool gruppiert = false;
-  int tausendTeiler = 0;    // commas right after the integer placeholders
+  int tausendTeiler = 0;  // commas right after the integer placeholders
   int prozent = 0;
   bool exponent = false;
-  bool ganzRaute = false;   // a # among the integer placeholders
+  bool ganzRaute = false;      // a # among the integer placeholders
   std::vector<bool> skaliert;  // for each part: a comma that divides by 1000
 };
 
@@ -324,7 +330,8 @@ std::vector<bool> skalierendeKommas(const std::vector<Teil>& t, Zahlbild& b) {
     if (t[i].art != Art::komma) continue;
     if (i < punkt && platzhalterIn(0, i) && platzhalterIn(i + 1, punkt)) {
       b.gruppiert = true;
-    } else if (i > 0 && (istPlatzhalter(t[i - 1].art) || skaliert[i - 1]) && !platzhalterIn(i + 1, ende)) {
+    } else if (i > 0 && (istPlatzhalter(t[i - 1].art) || skaliert[i - 1]) &&
+               !platzhalterIn(i + 1, ende)) {
       skaliert[i] = true;
       ++b.tausendTeiler;
     }
@@ -344,7 +351,8 @@ class GanzFueller {
     ++genutzt_;
     const int laenge = static_cast<int>(ziffern_.size());
     if (rest == stellen_ && laenge > rest) {
-      for (int i = 0; i < laenge - rest; ++i) ziffer(ziffern_[static_cast<std::size_t>(i)], laenge - i, aus);
+      for (int i = 0; i < laenge - rest; ++i)
+        ziffer(ziffern_[static_cast<std::size_t>(i)], laenge - i, aus);
     }
     if (rest <= laenge) {
       ziffer(ziffern_[static_cast<std::size_t>(laenge - rest)], rest, aus);
@@ -387,12 +395,15 @@ std::pair<long long, long long> naeherung(double v, long long hoechstens) {
   // The best semiconvergent below the bound may beat the last convergent.
   const long long k = (hoechstens - q0) / q1;
   const long long p = p0 + k * p1, q = q0 + k * q1;
-  const auto fehler = [&](long long z, long long n) { return std::fabs(v - static_cast<double>(z) / static_cast<double>(n)); };
+  const auto fehler = [&](long long z, long long n) {
+    return std::fabs(v - static_cast<double>(z) / static_cast<double>(n));
+  };
   if (q > 0 && fehler(p, q) < fehler(p1, q1)) return {p, q};
   return {p1, q1};
 }
 
-std::string platzhalterText(const std::vector<Teil>& t, std::size_t von, std::size_t bis, const std::string& ziffern) {
+std::string platzhalterText(const std::vector<Teil>& t, std::size_t von, std::size_t bis,
+                            const std::string& ziffern) {
   // Right-aligned digits into the placeholders of t[von, bis).
   int stellen = 0;
   for (std::size_t i = von; i < bis; ++i)
@@ -428,8 +439,10 @@ std::string alsBruch(double v, const std::vector<Teil>& t, std::size_t strich) {
     nenner = festerNenner;
   } else {
     long long hoechstens = 1;
-    for (std::size_t i = strich + 1; i < nennerEnde && hoechstens < 1000000000; ++i) hoechstens *= 10;
-    std::tie(zaehler, nenner) = naeherung(ganzTeil ? rest : v - std::floor(v), hoechstens > 1 ? hoechstens - 1 : 9);
+    for (std::size_t i = strich + 1; i < nennerEnde && hoechstens < 1000000000; ++i)
+      hoechstens *= 10;
+    std::tie(zaehler, nenner) =
+        naeherung(ganzTeil ? rest : v - std::floor(v), hoechstens > 1 ? hoechstens - 1 : 9);
     if (!ganzTeil) zaehler += static_cast<long long>(std::floor(v)) * nenner;
   }
   if (ganzTeil && zaehler == nenner) {
@@ -479,7 +492,8 @@ std::optional<std::size_t> bruchstrich(const std::vector<Teil>& t) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].art != Art::bruch) continue;
     const bool davor = i > 0 && istPlatzhalter(t[i - 1].art);
-    const bool danach = i + 1 < t.size() && (istPlatzhalter(t[i + 1].art) || t[i + 1].art == Art::literal);
+    const bool danach =
+        i + 1 < t.size() && (istPlatzhalter(t[i + 1].art) || t[i + 1].art == Art::literal);
     if (davor && danach) return i;
   }
   return std::nullopt;
@@ -530,7 +544,9 @@ Mantisse mantisse(double v, const Zahlbild& b) {
   };
   // Scaled in two steps, so that neither power overflows near the ends
   // of the double range (1e308, 1e-320).
-  const auto skaliert = [&](int e) { return v / std::pow(10.0, e / 2) / std::pow(10.0, e - e / 2); };
+  const auto skaliert = [&](int e) {
+    return v / std::pow(10.0, e / 2) / std::pow(10.0, e - e / 2);
+  };
   Mantisse m{{}, waehle(e10)};
   m.d = runde(skaliert(m.exponent), b.bruchStellen);
   // Rounding may carry into one more integer digit than there is room for.
@@ -561,31 +577,20 @@ class Zahlschreiber {
     switch (teil.art) {
       case Art::null:
       case Art::raute:
-      case Art::frage:
-        return platzhalter(teil.text[0]);
-      case Art::punkt:
-        return punkt();
+      case Art::frage: return platzhalter(teil.text[0]);
+      case Art::punkt: return punkt();
       case Art::komma:
         if (!skaliert && !(b_.gruppiert && !nachPunkt_ && !nachExponent_)) aus_ += ',';
         return;
-      case Art::exponent:
-        return exponent(teil.text);
-      case Art::prozent:
-        aus_ += '%';
-        return;
+      case Art::exponent: return exponent(teil.text);
+      case Art::prozent: aus_ += '%'; return;
       case Art::allgemein:
-      case Art::textstelle:
-        aus_ += allgemein(v_);
-        return;
-      case Art::bruch:
-        aus_ += '/';
-        return;
+      case Art::textstelle: aus_ += allgemein(v_); return;
+      case Art::bruch: aus_ += '/'; return;
       case Art::literal:
       case Art::datum:
       case Art::dauer:
-      case Art::ampm:
-        aus_ += teil.text;
-        return;
+      case Art::ampm: aus_ += teil.text; return;
     }
   }
 
@@ -698,17 +703,21 @@ Datum kalender(long long tage, bool datum1904) {
   if (tage == 0) return {1900, 1, 0};
   if (tage == 60) return {1900, 2, 29};
   if (tage < 60) return ausTagen(tage - 25568);  // serial 1 is 1900-01-01
-  return ausTagen(tage - 25569);  // one day less: serial 60 went to 1900-02-29
+  return ausTagen(tage - 25569);                 // one day less: serial 60 went to 1900-02-29
 }
 
-constexpr std::array<const char*, 12> monateEn = {"January", "February", "March",     "April",   "May",      "June",
-                                                  "July",    "August",   "September", "October", "November", "December"};
-constexpr std::array<const char*, 12> monateDe = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
-                                                  "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+constexpr std::array<const char*, 12> monateEn = {"January",   "February", "March",    "April",
+                                                  "May",       "June",     "July",     "August",
+                                                  "September", "October",  "November", "December"};
+constexpr std::array<const char*, 12> monateDe = {"Januar",    "Februar", "März",     "April",
+                                                  "Mai",       "Juni",    "Juli",     "August",
+                                                  "September", "Oktober", "November", "Dezember"};
 constexpr std::array<const char*, 12> monateDeKurz = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
                                                       "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-constexpr std::array<const char*, 7> tageEn = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-constexpr std::array<const char*, 7> tageDe = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
+constexpr std::array<const char*, 7> tageEn = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                               "Thursday", "Friday", "Saturday"};
+constexpr std::array<const char*, 7> tageDe = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
+                                               "Donnerstag", "Freitag", "Samstag"};
 
 std::string zweistellig(long long n) {
   std::string z = std::to_string(n);
@@ -716,7 +725,9 @@ std::string zweistellig(long long n) {
   return z;
 }
 
-std::string erstesZeichen(std::string_view s) { return std::string(s.substr(0, text::dekodiere(s, 0).laenge)); }
+std::string erstesZeichen(std::string_view s) {
+  return std::string(s.substr(0, text::dekodiere(s, 0).laenge));
+}
 
 std::string alsDatum(double v, const Format::Abschnitt& a, bool datum1904) {
   const auto& t = a.teile;
@@ -725,12 +736,15 @@ std::string alsDatum(double v, const Format::Abschnitt& a, bool datum1904) {
   for (std::size_t i = 0; i + 1 < t.size(); ++i) {
     if (t[i].art != Art::punkt) continue;
     int n = 0;
-    while (i + 1 + static_cast<std::size_t>(n) < t.size() && t[i + 1 + static_cast<std::size_t>(n)].art == Art::null) ++n;
+    while (i + 1 + static_cast<std::size_t>(n) < t.size() &&
+           t[i + 1 + static_cast<std::size_t>(n)].art == Art::null)
+      ++n;
     sekundenStellen = std::max(sekundenStellen, std::min(n, 3));
   }
   long long teiler = 1;
   for (int i = 0; i < sekundenStellen; ++i) teiler *= 10;
-  const auto einheiten = static_cast<long long>(std::llround(v * 86400.0 * static_cast<double>(teiler)));
+  const auto einheiten =
+      static_cast<long long>(std::llround(v * 86400.0 * static_cast<double>(teiler)));
   const long long proTag = 86400 * teiler;
   const long long tage = einheiten / proTag;
   const long long imTag = einheiten % proTag;
@@ -757,17 +771,27 @@ std::string alsDatum(double v, const Format::Abschnitt& a, bool datum1904) {
         aus += n >= 2 ? zweistellig(minute) : std::to_string(minute);
       } else if (c == 'm') {
         const auto m = static_cast<std::size_t>(datum.monat - 1);
-        if (n == 1) aus += std::to_string(datum.monat);
-        else if (n == 2) aus += zweistellig(datum.monat);
-        else if (n == 3) aus += a.deutsch ? monateDeKurz[m] : std::string(monateEn[m]).substr(0, 3);
-        else if (n == 4) aus += a.deutsch ? monateDe[m] : monateEn[m];
-        else aus += erstesZeichen(a.deutsch ? monateDe[m] : monateEn[m]);
+        if (n == 1)
+          aus += std::to_string(datum.monat);
+        else if (n == 2)
+          aus += zweistellig(datum.monat);
+        else if (n == 3)
+          aus += a.deutsch ? monateDeKurz[m] : std::string(monateEn[m]).substr(0, 3);
+        else if (n == 4)
+          aus += a.deutsch ? monateDe[m] : monateEn[m];
+        else
+          aus += erstesZeichen(a.deutsch ? monateDe[m] : monateEn[m]);
       } else if (c == 'd') {
         const auto w = static_cast<std::size_t>(wochentag);
-        if (n == 1) aus += std::to_string(datum.tag);
-        else if (n == 2) aus += zweistellig(datum.tag);
-        else if (n == 3) aus += a.deutsch ? std::string(tageDe[w]).substr(0, 2) : std::string(tageEn[w]).substr(0, 3);
-        else aus += a.deutsch ? tageDe[w] : tageEn[w];
+        if (n == 1)
+          aus += std::to_string(datum.tag);
+        else if (n == 2)
+          aus += zweistellig(datum.tag);
+        else if (n == 3)
+          aus +=
+              a.deutsch ? std::string(tageDe[w]).substr(0, 2) : std::string(tageEn[w]).substr(0, 3);
+        else
+          aus += a.deutsch ? tageDe[w] : tageEn[w];
       } else if (c == 'h') {
         const long long h = zwoelf ? stunde12 : stunde;
         aus += n >= 2 ? zweistellig(h) : std::to_string(h);
@@ -786,7 +810,8 @@ std::string alsDatum(double v, const Format::Abschnitt& a, bool datum1904) {
       if (teil.text.size() == 3)
         aus += teil.text[nachmittag ? 2 : 0];
       else
-        aus += std::string(nachmittag ? teil.text.substr(3, 1) : teil.text.substr(0, 1)) + teil.text.substr(1, 1);
+        aus += std::string(nachmittag ? teil.text.substr(3, 1) : teil.text.substr(0, 1)) +
+               teil.text.substr(1, 1);
     } else if (teil.art == Art::punkt && i + 1 < t.size() && t[i + 1].art == Art::null) {
       std::string z = std::to_string(teilSekunde);
       z.insert(z.begin(), static_cast<std::size_t>(sekundenStellen) - z.size(), '0');
@@ -812,7 +837,8 @@ std::string allgemein(double wert) {
   if (!std::isfinite(wert)) return "#NUM!";
   if (wert == 0) return "0";
   char puffer[64];
-  const auto ende = std::to_chars(puffer, puffer + sizeof puffer, wert, std::chars_format::scientific).ptr;
+  const auto ende =
+      std::to_chars(puffer, puffer + sizeof puffer, wert, std::chars_format::scientific).ptr;
   const std::string_view s(puffer, static_cast<std::size_t>(ende - puffer));
   const bool negativ = s[0] == '-';
   const auto e = s.find('e');
@@ -821,7 +847,8 @@ std::string allgemein(double wert) {
     if (s[i] != '.') ziffern += s[i];
   int exponent = 0;
   const auto expText = s.substr(e + 1);
-  std::from_chars(expText.data() + (expText[0] == '+' ? 1 : 0), expText.data() + expText.size(), exponent);
+  std::from_chars(expText.data() + (expText[0] == '+' ? 1 : 0), expText.data() + expText.size(),
+                  exponent);
   const int n = static_cast<int>(ziffern.size());
   const int noetig = exponent >= 0 ? std::max(n, exponent + 1) : n - exponent - 1;
   if (noetig > 15) {
@@ -834,7 +861,8 @@ std::string allgemein(double wert) {
   } else if (n <= exponent + 1) {
     aus += ziffern + std::string(static_cast<std::size_t>(exponent + 1 - n), '0');
   } else {
-    aus += ziffern.substr(0, static_cast<std::size_t>(exponent + 1)) + "." + ziffern.substr(static_cast<std::size_t>(exponent + 1));
+    aus += ziffern.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+           ziffern.substr(static_cast<std::size_t>(exponent + 1));
   }
   return aus;
 }
@@ -901,7 +929,8 @@ std::string Format::anwenden(double wert, bool datum1904) const {
   if (bedingt) {
     if (a0.bedingung && a0.bedingung->gilt(wert)) {
       nr = 0;
-    } else if (zahlAbschnitte > 1 && abschnitte_[1].bedingung && abschnitte_[1].bedingung->gilt(wert)) {
+    } else if (zahlAbschnitte > 1 && abschnitte_[1].bedingung &&
+               abschnitte_[1].bedingung->gilt(wert)) {
       nr = 1;
     } else if (zahlAbschnitte > 1 && !abschnitte_[1].bedingung) {
       nr = 1;
@@ -920,8 +949,10 @@ std::string Format::anwenden(double wert, bool datum1904) const {
   const auto& a = abschnitte_[nr];
   bool textstelle = false, nurText = true;
   for (const auto& teil : a.teile) {
-    if (teil.art == Art::textstelle) textstelle = true;
-    else if (teil.art != Art::literal) nurText = false;
+    if (teil.art == Art::textstelle)
+      textstelle = true;
+    else if (teil.art != Art::literal)
+      nurText = false;
   }
   nurText = nurText && textstelle;
   if (nurText) return allgemein(wert);

@@ -27,10 +27,9 @@ constexpr std::size_t laengsterName = [] {
 
 // Code points 0x80..0x9F as HTML reads them; 0 where the value stays.
 constexpr std::array<char32_t, 32> windows1252 = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool istAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -44,8 +43,9 @@ int ziffernwert(char c, int basis) {
 }
 
 const benannt* finde(std::string_view name) {
-  const auto* it = std::lower_bound(std::begin(tabelle), std::end(tabelle), name,
-                                    [](const benannt& b, std::string_view n) { return b.name < n; });
+  const auto* it =
+      std::lower_bound(std::begin(tabelle), std::end(tabelle), name,
+                       [](const benannt& b, std::string_view n) { return b.name < n; });
   return it != std::end(tabelle) && it->name == name ? it : nullptr;
 }
 

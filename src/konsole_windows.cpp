@@ -95,7 +95,8 @@ class KonsolenPuffer : public std::streambuf {
     const std::size_t ganz = zeile_.size() - text::offenesEnde(zeile_);
     if (ganz == 0) return;
     // Invalid bytes become U+FFFD.
-    const int n = MultiByteToWideChar(CP_UTF8, 0, zeile_.data(), static_cast<int>(ganz), nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, zeile_.data(), static_cast<int>(ganz), nullptr, 0);
     std::wstring breit(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, zeile_.data(), static_cast<int>(ganz), breit.data(), n);
     DWORD geschrieben = 0;
@@ -106,7 +107,6 @@ class KonsolenPuffer : public std::streambuf {
   HANDLE konsole_;
   std::string zeile_;
 };
-
 
 std::wstring findeExplorer() {
   const std::wstring suchpfade = absoluteSuchpfade();

@@ -88,7 +88,6 @@ class Puffer {
   std::size_t kapazitaet_ = 0;
 };
 
-
 // One text element of the paragraph being filled: byte offsets of its "<"
 // and just past the ">" of its "</w:t>", and where its content, character
 // references decoded, begins in the combined text.
@@ -137,9 +136,7 @@ class texte {
   std::string_view einzeln_;
 };
 
-re2::StringPiece stueck(std::string_view s) {
-  return re2::StringPiece(s.data(), s.size());
-}
+re2::StringPiece stueck(std::string_view s) { return re2::StringPiece(s.data(), s.size()); }
 
 // Appends the text elements of s[von, bis) to t, positions relative to s.
 void findeTexte(std::string_view s, std::size_t von, std::size_t bis, texte& t) {
@@ -248,7 +245,9 @@ class Maskierer {
   [[nodiscard]] bool nurLeerraum() const { return nurLeerraum_; }
 
  private:
-  void schreibeGanz(std::string_view s) { nurLeerraum_ = haengeMaskiertAn(aus_, s) && nurLeerraum_; }
+  void schreibeGanz(std::string_view s) {
+    nurLeerraum_ = haengeMaskiertAn(aus_, s) && nurLeerraum_;
+  }
 
   Puffer& aus_;
   std::string wartend_;
@@ -434,10 +433,14 @@ std::optional<std::vector<knoten>> gliedere(std::string_view s) {
   for (std::size_t pos = 0, lt; (lt = s.find('<', pos)) != std::string_view::npos;) {
     const std::string_view rest = s.substr(lt);
     std::string_view schluss;
-    if (rest.starts_with("<!--")) schluss = "-->";
-    else if (rest.starts_with("<![CDATA[")) schluss = "]]>";
-    else if (rest.starts_with("<?")) schluss = "?>";
-    else if (rest.starts_with("<!")) return std::nullopt;  // no DTDs in a package part
+    if (rest.starts_with("<!--"))
+      schluss = "-->";
+    else if (rest.starts_with("<![CDATA["))
+      schluss = "]]>";
+    else if (rest.starts_with("<?"))
+      schluss = "?>";
+    else if (rest.starts_with("<!"))
+      return std::nullopt;  // no DTDs in a package part
     if (!schluss.empty()) {
       const std::size_t e = s.find(schluss, lt + 2);
       if (e == std::string_view::npos) return std::nullopt;
@@ -464,8 +467,8 @@ std::optional<std::vector<knoten>> gliedere(std::string_view s) {
     if (typ) {
       id = static_cast<std::uint32_t>(k.size());
       const knoten& e = k[eltern];
-      k.push_back({*typ, selbst, e.typ == art::huelle ? e.bereich : eltern, kein, e.letztesKind,
-                   lt, selbst ? gt : 0});
+      k.push_back({*typ, selbst, e.typ == art::huelle ? e.bereich : eltern, kein, e.letztesKind, lt,
+                   selbst ? gt : 0});
       k[eltern].letztesKind = id;
     }
     if (!selbst) stapel.push_back({name, id, typ.has_value()});
@@ -484,7 +487,8 @@ std::vector<std::uint32_t> kinder(const std::vector<knoten>& k, std::uint32_t id
 
 // Whether the cell, with the paragraphs marked in weg removed, ends with a
 // paragraph; a content control it ends with counts by its own last block.
-bool endetMitAbsatz(const std::vector<knoten>& k, const std::vector<bool>& weg, std::uint32_t zelle) {
+bool endetMitAbsatz(const std::vector<knoten>& k, const std::vector<bool>& weg,
+                    std::uint32_t zelle) {
   std::uint32_t i = k[zelle].letztesKind;
   for (;;) {
     while (i != kein && k[i].typ == art::absatz && weg[i]) i = k[i].vorgaenger;
@@ -504,12 +508,14 @@ void behalteNoetige(const std::vector<knoten>& k, std::vector<bool>& weg) {
   std::vector<bool> behaeltAbsatz(k.size(), false);
   for (std::uint32_t i = 0; i < k.size(); ++i) {
     if (k[i].typ != art::absatz) continue;
-    if (weg[i]) letzterWeg[k[i].bereich] = i;
-    else behaeltAbsatz[k[i].bereich] = true;
+    if (weg[i])
+      letzterWeg[k[i].bereich] = i;
+    else
+      behaeltAbsatz[k[i].bereich] = true;
   }
   for (std::uint32_t i = 0; i < k.size(); ++i) {
     if (letzterWeg[i] == kein) continue;
-    const bool beschaedigt = k[i].typ == art::zelle ? !endetMitAbsatz(k, weg, i)
+    const bool beschaedigt = k[i].typ == art::zelle    ? !endetMitAbsatz(k, weg, i)
                              : k[i].typ == art::rahmen ? !behaeltAbsatz[i]
                                                        : false;
     if (beschaedigt) weg[letzterWeg[i]] = false;
@@ -541,7 +547,8 @@ void fuelleAeusseren(std::string_view s, const std::vector<knoten>& k, std::uint
   if (!t.sicher) return;
   Puffer neu;
   std::vector<std::size_t> grenzen;  // where each element begins in neu
-  if (!fuelleTexte(t, f, neu, [&](std::size_t) { grenzen.push_back(neu.size()); }).geaendert) return;
+  if (!fuelleTexte(t, f, neu, [&](std::size_t) { grenzen.push_back(neu.size()); }).geaendert)
+    return;
   grenzen.push_back(neu.size());
   for (std::size_t i = 0; i < t.teile.size(); ++i)
     ablage.push({t.teile[i].start, t.teile[i].ende,

@@ -23,9 +23,9 @@
 using felder = std::map<std::string, std::string, std::less<>>;
 
 struct fuellung {
-  std::string text;         // the paragraph's new XML, the input when unchanged
-  bool geaendert = false;   // at least one known placeholder was replaced
-  bool leer = false;        // changed, and every text element now blank
+  std::string text;        // the paragraph's new XML, the input when unchanged
+  bool geaendert = false;  // at least one known placeholder was replaced
+  bool leer = false;       // changed, and every text element now blank
 };
 
 // Fills one paragraph, "<w:p" up to its "</w:p>". In a changed paragraph every

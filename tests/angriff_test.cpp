@@ -41,17 +41,21 @@ const mappe::Zeilen meineDatenZeilen = {{"Vorname und Nachname", "Lena Bergmann"
 
 // Three open applications.
 const std::vector<zeile> bewerbungen = {
-    {"Müller & Söhne GmbH", "Frau", "Anna", "Schäfer", "Königstraße 12", "70173", "Stuttgart", "Buchhalterin", ""},
+    {"Müller & Söhne GmbH", "Frau", "Anna", "Schäfer", "Königstraße 12", "70173", "Stuttgart",
+     "Buchhalterin", ""},
     {"Bäckerei Weiß KG", "", "", "", "Hauptstraße 5", "01067", "Dresden", "Filialleitung", "offen"},
-    {"Stadtwerke Lüneburg GmbH", "", "", "", "Am Sande 9", "21335", "Lüneburg", "Sachbearbeitung", ""},
+    {"Stadtwerke Lüneburg GmbH", "", "", "", "Am Sande 9", "21335", "Lüneburg", "Sachbearbeitung",
+     ""},
 };
 
 std::string briefName(const zeile& z) { return dateiname("Lena Bergmann", z); }
 
 std::string bewerbungsliste() {
-  mappe::Zeilen zeilen = {{"Firma", "Anrede", "Vorname", "Nachname", "Strasse", "PLZ", "Ort", "Stelle", "Status"}};
+  mappe::Zeilen zeilen = {
+      {"Firma", "Anrede", "Vorname", "Nachname", "Strasse", "PLZ", "Ort", "Stelle", "Status"}};
   for (const zeile& z : bewerbungen)
-    zeilen.push_back({z.firma, z.anrede, z.vorname, z.nachname, z.strasse, z.plz, z.ort, z.stelle, z.status});
+    zeilen.push_back(
+        {z.firma, z.anrede, z.vorname, z.nachname, z.strasse, z.plz, z.ort, z.stelle, z.status});
   return testmappe({{"Meine Daten", meineDatenZeilen}, {"Bewerbungen", zeilen}});
 }
 
@@ -95,7 +99,8 @@ class Angriff : public programmlauf::Pruefstand {
 struct eingaben {
   std::string mappe, vorlage;
   explicit eingaben(const fs::path& ordner)
-      : mappe(lies(ordner / "Bewerbungsliste.xlsx")), vorlage(lies(ordner / "Anschreiben_Vorlage.docx")) {}
+      : mappe(lies(ordner / "Bewerbungsliste.xlsx")),
+        vorlage(lies(ordner / "Anschreiben_Vorlage.docx")) {}
   void unveraendert(const fs::path& ordner) const {
     EXPECT_EQ(lies(ordner / "Bewerbungsliste.xlsx"), mappe);
     EXPECT_EQ(lies(ordner / "Anschreiben_Vorlage.docx"), vorlage);
@@ -117,8 +122,8 @@ void Angriff::pruefeVollePlatte(const fs::path& ordner, const eingaben& vorher) 
   const std::string tmp = (ausgabe / briefName(bewerbungen[1])).string() + ".tmp";
   const Ausgang a = starte(ordner);
   EXPECT_EQ(a.aus, fehlschlag(neu(bewerbungen[0]),
-                              "Der Brief an Bäckerei Weiß KG ließ sich nicht schreiben: write " + tmp +
-                                  ": No space left on device"));
+                              "Der Brief an Bäckerei Weiß KG ließ sich nicht schreiben: write " +
+                                  tmp + ": No space left on device"));
   EXPECT_EQ(a.code, 1);
   EXPECT_EQ(namenIn(ausgabe), std::vector<std::string>{briefName(bewerbungen[0])});
   istBrief(ausgabe / briefName(bewerbungen[0]));
@@ -163,8 +168,9 @@ TEST_F(Angriff, SchreibgeschuetzterAusgabeordner) {
 
   const Ausgang a = starte(ordner);
   const std::string tmp = (ausgabe / briefName(bewerbungen[0])).string() + ".tmp";
-  EXPECT_EQ(a.aus, fehlschlag("", "Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: open " + tmp +
-                                      ": " + grund));
+  EXPECT_EQ(a.aus,
+            fehlschlag("", "Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: open " +
+                               tmp + ": " + grund));
   EXPECT_EQ(a.code, 1);
   EXPECT_TRUE(namenIn(ausgabe).empty());
   vorher.unveraendert(ordner);
@@ -198,16 +204,20 @@ std::string zeileMit(const std::vector<std::pair<std::string, std::string>>& zel
 
 TEST(AngriffMappe, EntpacktGroesserAlsAngegeben) {
   // 8 MiB of blanks where the header promises 1000 bytes.
-  const std::string riesig = "<worksheet><sheetData>" + std::string(8 << 20, ' ') + "</sheetData></worksheet>";
+  const std::string riesig =
+      "<worksheet><sheetData>" + std::string(8 << 20, ' ') + "</sheetData></worksheet>";
   const std::string blatt = mappeMitTeil("xl/worksheets/sheet2.xml", riesig, 1000);
   auto m = mappe::Mappe::ausBytes(blatt);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->zeilen("Bewerbungen").error().text,
             "xl/worksheets/sheet2.xml ist entpackt größer als angegeben");
-  EXPECT_EQ(leseBewerbungen(*m).error().text, "in Bewerbungsliste.xlsx fehlt das Blatt \"Bewerbungen\"");
+  EXPECT_EQ(leseBewerbungen(*m).error().text,
+            "in Bewerbungsliste.xlsx fehlt das Blatt \"Bewerbungen\"");
 
-  const std::string texte = mappeMitTeil("xl/sharedStrings.xml", "<sst>" + std::string(8 << 20, ' ') + "</sst>", 1000);
-  EXPECT_EQ(mappe::Mappe::ausBytes(texte).error().text, "xl/sharedStrings.xml ist entpackt größer als angegeben");
+  const std::string texte =
+      mappeMitTeil("xl/sharedStrings.xml", "<sst>" + std::string(8 << 20, ' ') + "</sst>", 1000);
+  EXPECT_EQ(mappe::Mappe::ausBytes(texte).error().text,
+            "xl/sharedStrings.xml ist entpackt größer als angegeben");
 }
 
 TEST(AngriffMappe, SpalteXFDIstDieLetzte) {
@@ -215,9 +225,10 @@ TEST(AngriffMappe, SpalteXFDIstDieLetzte) {
     std::string ref;
     std::string ergebnis;  // the last cell's text, or the reader's error
   };
-  for (const fall& f : std::vector<fall>{{"XFD", "ganz rechts"},
-                                         {"XFE", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"XFE1\""},
-                                         {"AAAAA", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"AAAAA1\""}}) {
+  for (const fall& f : std::vector<fall>{
+           {"XFD", "ganz rechts"},
+           {"XFE", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"XFE1\""},
+           {"AAAAA", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"AAAAA1\""}}) {
     SCOPED_TRACE(f.ref);
     Mappenteile teile;
     teile.blaetter = {{"Meine Daten", blattXml(meineDatenZeilen)},
@@ -252,9 +263,10 @@ TEST(AngriffMappe, TiefVerschachtelteZelle) {
     tief += "<t>Firma</t>";
     for (int i = 0; i < f.tiefe; ++i) tief += "</x>";
     Mappenteile teile;
-    teile.blaetter = {{"Meine Daten", blattXml(meineDatenZeilen)},
-                      {"Bewerbungen", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
-                                          tief + "</is></c></row></sheetData></worksheet>"}};
+    teile.blaetter = {
+        {"Meine Daten", blattXml(meineDatenZeilen)},
+        {"Bewerbungen", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
+                            tief + "</is></c></row></sheetData></worksheet>"}};
     auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
     ASSERT_TRUE(mappe);
     auto zeilen = mappe->zeilen("Bewerbungen");
@@ -292,8 +304,8 @@ TEST(AngriffVorlage, VielePlatzhalterInEinemTextelement) {
     zweiter += " [Ort]";
     erwartetZweiter += " Dresden";
   }
-  const std::string absatz = "<w:p><w:r><w:t>" + erster + "[Fir</w:t></w:r><w:r><w:t>ma]" + zweiter +
-                             "</w:t></w:r></w:p>";
+  const std::string absatz =
+      "<w:p><w:r><w:t>" + erster + "[Fir</w:t></w:r><w:r><w:t>ma]" + zweiter + "</w:t></w:r></w:p>";
   const std::string erwartet = "<w:p><w:r><w:t xml:space=\"preserve\">" + erwartetErster +
                                "Muster &amp; Co</w:t></w:r><w:r><w:t xml:space=\"preserve\">" +
                                erwartetZweiter + "</w:t></w:r></w:p>";

@@ -101,8 +101,10 @@ TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
     ASSERT_TRUE(datei.schreibe(bytes) && datei.schliesse());
   }
   if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
-    EXPECT_EQ(std::system(("python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)' '" +
-                           pfad + "'").c_str()),
+    EXPECT_EQ(std::system(("python3 -c 'import sys, zipfile; "
+                           "sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)' '" +
+                           pfad + "'")
+                              .c_str()),
               0);
   }
   (void)dateien::loesche(pfad);
@@ -155,7 +157,8 @@ TEST(Archiv, MehrAlsAngegebenIstEineZipBombe) {
 // The bytes of an archive with one byte of an entry's central directory
 // record changed (the record begins 46 bytes before the last copy of the
 // entry's name).
-std::string verzeichnisGeaendert(std::string bytes, std::string_view name, std::size_t stelle, char wert) {
+std::string verzeichnisGeaendert(std::string bytes, std::string_view name, std::size_t stelle,
+                                 char wert) {
   bytes[bytes.rfind(name) - 46 + stelle] = wert;
   return bytes;
 }
@@ -219,8 +222,12 @@ TEST(Archiv, StromHaeltBeiDerAngabeUndDerGrenze) {
       std::string fehler;
     };
     const std::vector<Fall> faelle = {
-        {archiv::unbegrenzt, "über der Angabe"}, {2000, "über der Angabe"}, {1024, "über der Angabe"},
-        {1023, "über der Grenze"},               {700, "über der Grenze"},  {511, "über der Grenze"},
+        {archiv::unbegrenzt, "über der Angabe"},
+        {2000, "über der Angabe"},
+        {1024, "über der Angabe"},
+        {1023, "über der Grenze"},
+        {700, "über der Grenze"},
+        {511, "über der Grenze"},
     };
     for (const Fall& f : faelle) {
       SCOPED_TRACE(std::to_string(f.grenze) + (gepackt ? " Deflate" : " Stored"));
@@ -247,7 +254,8 @@ TEST(Archiv, StromFehlerVonLibzip) {
   EXPECT_EQ(stroeme(gepackt, 2, 1000).fehler, "Zlib error: data error");
   ZipEintrag fremd("a.xml", "inhalt");
   fremd.methode = 77;
-  EXPECT_EQ(stroeme(oeffne(zip({fremd})), 0, 1000).fehler, "beim Öffnen: Compression method not supported");
+  EXPECT_EQ(stroeme(oeffne(zip({fremd})), 0, 1000).fehler,
+            "beim Öffnen: Compression method not supported");
 }
 
 TEST(Archiv, AngabenAusDemVerzeichnis) {
@@ -276,8 +284,11 @@ TEST(Archiv, AngabenAusDemVerzeichnis) {
 
 TEST(Archiv, FindetNamenOhneGrossUndKlein) {
   // \x81 is no UTF-8: libzip reads the name as CP437, where it is "ü".
-  const archiv::Leser l =
-      oeffne(zip({{"xl/workbook.xml", "a"}, {"XL/WORKBOOK.XML", "b"}, {"\x81" "ber.xml", "c"}}));
+  const archiv::Leser l = oeffne(zip({{"xl/workbook.xml", "a"},
+                                      {"XL/WORKBOOK.XML", "b"},
+                                      {"\x81"
+                                       "ber.xml",
+                                       "c"}}));
   struct Fall {
     std::string name;
     std::optional<std::size_t> index;
@@ -290,7 +301,9 @@ TEST(Archiv, FindetNamenOhneGrossUndKlein) {
       {"xl/workbook.xml ", std::nullopt},
       {"über.xml", 2},
       {"ÜBER.XML", std::nullopt},  // only ASCII letters compare without case
-      {"\x81" "ber.xml", std::nullopt},
+      {"\x81"
+       "ber.xml",
+       std::nullopt},
       {std::string("xl/workbook.xml\0zu", 18), 0},  // a NUL byte ends the name
       {"", std::nullopt},
   };
@@ -314,7 +327,8 @@ TEST(Archiv, OhneKoepfeUeberFremdenBytes) {
     EXPECT_EQ(schlank->liesGepackt(i).has_value(), voll.liesGepackt(i).has_value());
   }
   EXPECT_EQ(schlank->findeOhneGross("WORD/MEDIA/BILD.BIN"), 11u);
-  const auto kurz = archiv::Leser::ueber(std::string_view(bytes).substr(0, 21), archiv::Koepfe::keine);
+  const auto kurz =
+      archiv::Leser::ueber(std::string_view(bytes).substr(0, 21), archiv::Koepfe::keine);
   ASSERT_FALSE(kurz);
   EXPECT_EQ(kurz.error().text, "zip: not a valid zip file");
 }
@@ -345,9 +359,8 @@ TEST(Archiv, Fehlertexte) {
   EXPECT_EQ(crc.error().text, "read word/media/bild.bin: CRC error");
   const archiv::Leser gepackt = oeffne(dateien::liesGanz(vorlage("kaputt_gepackt.docx")).value());
   EXPECT_TRUE(gepackt.liesGepackt(0));
-  for (const auto& [i, meldung] :
-       {std::pair{1, "read word/falsche_summe.xml: CRC error"},
-        {2, "read word/kein_deflate.xml: Compressed data invalid"}}) {
+  for (const auto& [i, meldung] : {std::pair{1, "read word/falsche_summe.xml: CRC error"},
+                                   {2, "read word/kein_deflate.xml: Compressed data invalid"}}) {
     SCOPED_TRACE(meldung);
     ASSERT_FALSE(gepackt.lies(i));
     EXPECT_EQ(gepackt.lies(i).error().text, meldung);

@@ -60,20 +60,32 @@ TEST(MeineDaten, FehlendeAngabenInTabellenreihenfolge) {
   const std::vector<Fall> faelle = {
       {"leeres Blatt", {}, alle},
       {"umgekehrte Reihenfolge, zwei fehlen",
-       {{"E-Mail", ""}, {"PLZ und Wohnort", "01067 Dresden"}, {"Straße und Hausnummer", "x"},
+       {{"E-Mail", ""},
+        {"PLZ und Wohnort", "01067 Dresden"},
+        {"Straße und Hausnummer", "x"},
         {"Vorname und Nachname", "Anna"}},
        "Telefon, E-Mail"},
       {"Wert nur Leerraum oder in Spalte C",
-       {{"Vorname und Nachname", " \u00A0"}, {"Straße und Hausnummer", "", "Hauptstraße 1"},
-        {"PLZ und Wohnort", "1"}, {"Telefon", "2"}, {"E-Mail", "3"}},
+       {{"Vorname und Nachname", " \u00A0"},
+        {"Straße und Hausnummer", "", "Hauptstraße 1"},
+        {"PLZ und Wohnort", "1"},
+        {"Telefon", "2"},
+        {"E-Mail", "3"}},
        "Vorname und Nachname, Straße und Hausnummer"},
       {"andere Schreibweise der Beschriftung",
-       {{"vorname und nachname", "Anna"}, {"Strasse und Hausnummer", "x"}, {"PLZ und Wohnort", "1"},
-        {"Telefon", "2"}, {"E-Mail", "3"}},
+       {{"vorname und nachname", "Anna"},
+        {"Strasse und Hausnummer", "x"},
+        {"PLZ und Wohnort", "1"},
+        {"Telefon", "2"},
+        {"E-Mail", "3"}},
        "Vorname und Nachname, Straße und Hausnummer"},
       {"untere Reihe gewinnt, auch mit leerem Wert",
-       {{"Vorname und Nachname", "Anna"}, {"Straße und Hausnummer", "x"}, {"PLZ und Wohnort", "1"},
-        {"Telefon", "2"}, {"E-Mail", "3"}, {"Telefon", "  "}},
+       {{"Vorname und Nachname", "Anna"},
+        {"Straße und Hausnummer", "x"},
+        {"PLZ und Wohnort", "1"},
+        {"Telefon", "2"},
+        {"E-Mail", "3"},
+        {"Telefon", "  "}},
        "Telefon"},
   };
   for (const auto& f : faelle) {
@@ -111,23 +123,27 @@ TEST(MeineDaten, Wohnort) {
   }
 }
 
-const Zeilen kopf = {{"Firma", "Anrede", "Vorname", "Nachname", "Strasse", "PLZ", "Ort", "Stelle",
-                      "Status"}};
+const Zeilen kopf = {
+    {"Firma", "Anrede", "Vorname", "Nachname", "Strasse", "PLZ", "Ort", "Stelle", "Status"}};
 
 TEST(Bewerbungen, LiestZeilenNachSpaltennamen) {
   const Zeilen blatt = {
       {"Stelle", "Notiz", " PLZ ", "Ort", "Strasse", "Nachname", "Firma\u00A0", "PLZ"},
       {" Buchhalter ", "egal", "99999", "Dresden", "Weg 1", "Müller", "Muster & Co.", "1067"},
       {},
-      {"Koch", "", "", "", "", "", "\u00A0 "},                       // no company: left out
-      {"", "", "", "", "", "", "Zweite GmbH"},                        // ends at Firma
+      {"Koch", "", "", "", "", "", "\u00A0 "},  // no company: left out
+      {"", "", "", "", "", "", "Zweite GmbH"},  // ends at Firma
       {"Leer", "", "", "", "", "", "Dritte AG", " 123 "},
   };
   const auto liste = leseBewerbungen(mappeMit({{"Meine Daten", {}}, {"bewerbungen", blatt}}));
   ASSERT_TRUE(liste.has_value()) << liste.error().text;
   const std::vector<zeile> erwartet = {
-      {.firma = "Muster & Co.", .nachname = "Müller", .strasse = "Weg 1", .plz = "01067",
-       .ort = "Dresden", .stelle = "Buchhalter"},
+      {.firma = "Muster & Co.",
+       .nachname = "Müller",
+       .strasse = "Weg 1",
+       .plz = "01067",
+       .ort = "Dresden",
+       .stelle = "Buchhalter"},
       {.firma = "Zweite GmbH"},
       {.firma = "Dritte AG", .plz = "123", .stelle = "Leer"},
   };
@@ -144,15 +160,18 @@ TEST(Bewerbungen, Fehler) {
     return "im Blatt „Bewerbungen“ fehlt die Spalte \"" + s + "\" in Zeile 1";
   };
   const std::vector<Fall> faelle = {
-      {"kein Blatt", {{"Meine Daten", {}}},
+      {"kein Blatt",
+       {{"Meine Daten", {}}},
        "in Bewerbungsliste.xlsx fehlt das Blatt \"Bewerbungen\""},
       {"leeres Blatt", {{"Bewerbungen", {}}}, "das Blatt „Bewerbungen“ ist leer"},
       {"Kopf erst in Zeile 2", {{"Bewerbungen", {{}, kopf[0]}}}, spalte("Firma")},
       {"ohne Stelle", {{"Bewerbungen", {{"Firma", "Strasse", "PLZ", "Ort"}}}}, spalte("Stelle")},
       {"ohne Strasse und Ort", {{"Bewerbungen", {{"Firma", "PLZ", "Stelle"}}}}, spalte("Strasse")},
-      {"falsche Schreibweise", {{"Bewerbungen", {{"firma", "Straße", "PLZ", "Ort", "Stelle"}}}},
+      {"falsche Schreibweise",
+       {{"Bewerbungen", {{"firma", "Straße", "PLZ", "Ort", "Stelle"}}}},
        spalte("Firma")},
-      {"Straße statt Strasse", {{"Bewerbungen", {{"Firma", "Straße", "PLZ", "Ort", "Stelle"}}}},
+      {"Straße statt Strasse",
+       {{"Bewerbungen", {{"Firma", "Straße", "PLZ", "Ort", "Stelle"}}}},
        spalte("Strasse")},
   };
   for (const auto& f : faelle) {
@@ -171,11 +190,18 @@ TEST(Bewerbungen, NurKopfGibtLeereListe) {
 
 TEST(Bewerbungen, Postleitzahl) {
   const std::vector<std::pair<std::string, std::string>> faelle = {
-      {"1067", "01067"},     {"01067", "01067"},       {"123", "123"},
-      {"106a", "106a"},      {"", ""},                 {"\u0661\u0662", "0\u0661\u0662"},
+      {"1067", "01067"},
+      {"01067", "01067"},
+      {"123", "123"},
+      {"106a", "106a"},
+      {"", ""},
+      {"\u0661\u0662", "0\u0661\u0662"},
       {"\u0661\u0662\u0663\u0664", "\u0661\u0662\u0663\u0664"},
       {"\uFF11\uFF12\uFF13\uFF14", "\uFF11\uFF12\uFF13\uFF14"},
-      {"12\xFF" "3", "12\xFF" "3"},
+      {"12\xFF"
+       "3",
+       "12\xFF"
+       "3"},
   };
   for (const auto& [ein, aus] : faelle) {
     SCOPED_TRACE(ein);
@@ -185,8 +211,14 @@ TEST(Bewerbungen, Postleitzahl) {
 
 TEST(Regeln, Offen) {
   const std::vector<std::pair<std::string, bool>> faelle = {
-      {"", true},          {"offen", true},      {"Offen", true},    {"OFFEN", true},
-      {" offen\u00A0", true}, {"offen.", false}, {"noch offen", false}, {"01.02.2026", false},
+      {"", true},
+      {"offen", true},
+      {"Offen", true},
+      {"OFFEN", true},
+      {" offen\u00A0", true},
+      {"offen.", false},
+      {"noch offen", false},
+      {"01.02.2026", false},
   };
   for (const auto& [status, erwartet] : faelle) {
     SCOPED_TRACE(status);

@@ -42,16 +42,17 @@ TEST(Dateiname, WirdBei120CodepunktenGeschnitten) {
     std::string firma, stelle, erwartet;
   };
   const std::vector<Fall> faelle = {
-      {x(92), "", a + x(92) + ".docx"},              // exactly 120: not cut
-      {umlaute, "", a + umlaute + ".docx"},          // code points, not bytes
+      {x(92), "", a + x(92) + ".docx"},      // exactly 120: not cut
+      {umlaute, "", a + umlaute + ".docx"},  // code points, not bytes
       {x(93), "", a + x(92) + ".docx"},
       {x(88), "Buchhalter", a + x(88) + " (Bu.docx"},  // parenthesis left open
       {x(91), "Buchhalter", a + x(91) + ".docx"},      // blank at the cut removed
-      {x(90) + ". yyyy", "", a + x(90) + ".docx"},      // dot and blank at the cut
+      {x(90) + ". yyyy", "", a + x(90) + ".docx"},     // dot and blank at the cut
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.firma);
-    const std::string name = dateiname("Anna Beispiel", zeile{.firma = f.firma, .stelle = f.stelle});
+    const std::string name =
+        dateiname("Anna Beispiel", zeile{.firma = f.firma, .stelle = f.stelle});
     EXPECT_EQ(name, f.erwartet);
     EXPECT_LE(text::laenge(name), 125u);
   }

@@ -162,9 +162,9 @@ TEST_F(EndeZuEnde, ErsterLaufSchreibtBriefeZweiterFindetSie) {
 
   // The letter carries the row's, the run's and the applicant's values.
   const std::string dokument = eintrag(briefe / briefA, "word/document.xml");
-  for (const std::string wert : {"Müller &amp; Söhne GmbH", "Frau Anna Schäfer", "Königstraße 12",
-                                 "70173 Stuttgart", "Bewerbung als Buchhalterin",
-                                 "Sehr geehrte Frau Schäfer,", "Leipzig, "}) {
+  for (const std::string wert :
+       {"Müller &amp; Söhne GmbH", "Frau Anna Schäfer", "Königstraße 12", "70173 Stuttgart",
+        "Bewerbung als Buchhalterin", "Sehr geehrte Frau Schäfer,", "Leipzig, "}) {
     EXPECT_NE(dokument.find(wert), std::string::npos) << wert;
   }
   EXPECT_EQ(dokument.find("[Firma]"), std::string::npos);
@@ -179,13 +179,15 @@ TEST_F(EndeZuEnde, ErsterLaufSchreibtBriefeZweiterFindetSie) {
   for (const auto& n : namen) vorher.push_back(lies(briefe / n));
 
   // Typed text and arguments change nothing.
-  const Ausgang zweiter = starte(ordner, {.eingabe = "weiter bitte\nund noch etwas\n", .argumente = {"--hilfe", "x"}});
+  const Ausgang zweiter =
+      starte(ordner, {.eingabe = "weiter bitte\nund noch etwas\n", .argumente = {"--hilfe", "x"}});
   EXPECT_EQ(zweiter.aus, banner + "  schon da:  " + briefA + "\n  schon da:  " + briefB +
                              "\n  schon da:  " + briefD +
                              "\n\nFertig: 0 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
                              "3 Briefe gab es schon – sie wurden nicht verändert.\n"
                              "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n"
-                             "\n" + aufforderung);
+                             "\n" +
+                             aufforderung);
   EXPECT_EQ(zweiter.code, 0);
   EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(briefe).string() + "\n") << "opener started again";
   for (std::size_t i = 0; i < namen.size(); ++i) {
@@ -204,7 +206,8 @@ TEST_F(EndeZuEnde, ZusammenfassungInEinzahlUndOhneOffeneZeilen) {
   fs::create_directories(ordner / "Bewerbungen");
   schreibe(ordner / "Bewerbungen" / "Anschreiben Lena Bergmann – Firma A (Stelle).docx", "alt");
   // Something that is no file counts as present too.
-  fs::create_directories(ordner / "Bewerbungen" / "Anschreiben Lena Bergmann – Firma C (Stelle).docx");
+  fs::create_directories(ordner / "Bewerbungen" /
+                         "Anschreiben Lena Bergmann – Firma C (Stelle).docx");
 
   const Ausgang a = starte(ordner);
   EXPECT_EQ(a.aus, banner +
@@ -219,15 +222,16 @@ TEST_F(EndeZuEnde, ZusammenfassungInEinzahlUndOhneOffeneZeilen) {
             "alt");
 
   // Nothing open: the folder is made all the same, the opener is not started.
-  const fs::path leer = mitEingaben(
-      mappeMit({{"Firma X", "", "", "", "Weg", "1", "Ort", "S", "abgesagt"},
-                {"Firma Y", "", "", "", "Weg", "1", "Ort", "S", "Absage"}}),
-      "nichts offen");
+  const fs::path leer =
+      mitEingaben(mappeMit({{"Firma X", "", "", "", "Weg", "1", "Ort", "S", "abgesagt"},
+                            {"Firma Y", "", "", "", "Weg", "1", "Ort", "S", "Absage"}}),
+                  "nichts offen");
   const Ausgang b = starte(leer);
   EXPECT_EQ(b.aus, banner +
                        "\nFertig: 0 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
                        "2 Firmen übersprungen, weil der Status nicht „offen“ ist.\n"
-                       "\n" + aufforderung);
+                       "\n" +
+                       aufforderung);
   EXPECT_EQ(b.code, 0);
   EXPECT_TRUE(fs::is_directory(leer / "Bewerbungen"));
 
@@ -294,14 +298,15 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
                   "Es fehlt: Telefon, E-Mail.\n"
                   "Speichern Sie Excel danach und starten Sie das Programm noch einmal."},
       {.name = "Spalte fehlt",
-       .mappe = testmappe({{"Meine Daten", meineDaten},
-                           {"Bewerbungen", {{"Firma", "Strasse", "PLZ", "Ort"}}}}),
+       .mappe = testmappe(
+           {{"Meine Daten", meineDaten}, {"Bewerbungen", {{"Firma", "Strasse", "PLZ", "Ort"}}}}),
        .meldung = "Im Blatt „Bewerbungen“ fehlt die Spalte \"Stelle\" in Zeile 1"},
       {.name = "Datei statt Ausgabeordner",
        .mappe = gueltig,
        .leereDateien = {"Bewerbungen"},
        .meldung = "Der Ordner \"Bewerbungen\" lässt sich nicht anlegen: "
-                  "mkdir {ordner}/Bewerbungen: " + std::string(std::strerror(ENOTDIR))},
+                  "mkdir {ordner}/Bewerbungen: " +
+                  std::string(std::strerror(ENOTDIR))},
       // What Explorer's "New > Microsoft Word document" leaves until Word
       // first saves it; a workbook under the template's name.
       {.name = "Vorlage mit 0 Bytes",
@@ -319,7 +324,8 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
        .neueOrdner = {fs::path("Bewerbungen") / (briefD + ".tmp")},
        .vorher = zweiBriefe,
        .meldung = "Der Brief an Stadtwerke Lüneburg GmbH ließ sich nicht schreiben: open "
-                  "{ordner}/Bewerbungen/" + briefD + ".tmp: " + std::strerror(EISDIR)},
+                  "{ordner}/Bewerbungen/" +
+                  briefD + ".tmp: " + std::strerror(EISDIR)},
   };
   int nummer = 0;
   for (const Fehlerfall& f : faelle) {
@@ -377,8 +383,10 @@ TEST_F(EndeZuEnde, VorlageAlsOrdnerScheitertErstBeimBrief) {
   fs::create_directories(ordner / "Anschreiben_Vorlage.docx");
   const Ausgang a = starte(ordner);
   const std::string anfang =
-      banner + "\nFEHLER: Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: die Vorlage \"" +
-      (fs::canonical(ordner) / "Anschreiben_Vorlage.docx").string() + "\" lässt sich nicht öffnen: ";
+      banner +
+      "\nFEHLER: Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: die Vorlage \"" +
+      (fs::canonical(ordner) / "Anschreiben_Vorlage.docx").string() +
+      "\" lässt sich nicht öffnen: ";
   EXPECT_EQ(a.aus.substr(0, anfang.size()), anfang);
   EXPECT_GT(a.aus.size(), anfang.size() + ("\n\n" + aufforderung).size());
   EXPECT_TRUE(a.aus.ends_with("\n\n" + aufforderung));
@@ -428,7 +436,8 @@ TEST_F(EndeZuEnde, OeffnerNurAusAbsolutenSuchpfaden) {
   const std::string leer = (wurzel() / "leer").string();
   fs::create_directories(leer);
   int nummer = 0;
-  for (const std::string& pfad : {".:" + leer, ":" + leer, leer + ":", leer + "::/bin", "xyz:" + leer}) {
+  for (const std::string& pfad :
+       {".:" + leer, ":" + leer, leer + ":", leer + "::/bin", "xyz:" + leer}) {
     SCOPED_TRACE(pfad);
     const fs::path ordner =
         mitEingaben(mappeMit({vierBewerbungen[0]}), "Pfad " + std::to_string(++nummer));

@@ -8,7 +8,8 @@
 
 namespace {
 
-const std::string aufforderung = "Drücken Sie die Eingabetaste (Enter), um das Fenster zu schließen.";
+const std::string aufforderung =
+    "Drücken Sie die Eingabetaste (Enter), um das Fenster zu schließen.";
 
 TEST(Mehrzahl, NurGenauEinsIstEinzahl) {
   for (const std::size_t n : {0u, 2u, 3u, 11u, 21u}) {
@@ -63,7 +64,10 @@ TEST(Eingang, FehlerZeileMitGrossemErstenZeichen) {
       {"„offen“ fehlt", "„offen“ fehlt"},
       {"", ""},
       // Invalid bytes anywhere come out as U+FFFD, a leading one too.
-      {"a\xFF" "b", "A\uFFFD" "b"},
+      {"a\xFF"
+       "b",
+       "A\uFFFD"
+       "b"},
       {"\xC3", "\uFFFD"},
   };
   for (const Fall& f : faelle) {

@@ -28,7 +28,9 @@ Zeilen zeilenAus(const Ergebnis<Mappe>& m, std::string_view blatt) {
   return zeilenAus(*m, blatt);
 }
 
-std::string fehlerVon(const Ergebnis<Mappe>& m) { return m ? std::string("kein Fehler") : m.error().text; }
+std::string fehlerVon(const Ergebnis<Mappe>& m) {
+  return m ? std::string("kein Fehler") : m.error().text;
+}
 
 std::string fehlerVon(const Mappe& m, std::string_view blatt) {
   auto z = m.zeilen(blatt);
@@ -48,11 +50,13 @@ Mappenteile einBlatt(std::string xml) {
 
 // A workbook with one sheet "Blatt" whose <sheetData> content is given;
 // optional shared strings and styles.
-std::string mitDaten(const std::string& daten, std::string sharedStrings = "", std::string styles = "",
-                     std::string workbookPr = "") {
+std::string mitDaten(const std::string& daten, std::string sharedStrings = "",
+                     std::string styles = "", std::string workbookPr = "") {
   Mappenteile teile;
-  teile.blaetter = {{"Blatt", R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                              "<sheetData>" + daten + "</sheetData></worksheet>"}};
+  teile.blaetter = {
+      {"Blatt", R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                "<sheetData>" +
+                    daten + "</sheetData></worksheet>"}};
   teile.sharedStrings = std::move(sharedStrings);
   teile.styles = std::move(styles);
   teile.workbookPr = std::move(workbookPr);
@@ -95,7 +99,8 @@ TEST(Mappe, LiestWasLibreOfficeSchrieb) {
   }
   EXPECT_EQ(fehlerVon(m, "Texte "), "das Blatt \"Texte \" gibt es nicht");
   // The names as the workbook stores them, in its order, name the same sheets.
-  const std::vector<std::string> gespeichert = {"Texte", "Zahlen", "Formeln", "Versteckt", "Meine Daten", "Öde"};
+  const std::vector<std::string> gespeichert = {"Texte",     "Zahlen",      "Formeln",
+                                                "Versteckt", "Meine Daten", "Öde"};
   ASSERT_EQ(gespeichert.size(), faelle.size());
   for (std::size_t i = 0; i < faelle.size(); ++i) {
     SCOPED_TRACE(gespeichert[i]);
@@ -104,7 +109,8 @@ TEST(Mappe, LiestWasLibreOfficeSchrieb) {
 }
 
 TEST(Mappe, VonGleichnamigenBlaetternZaehltDasErste) {
-  const auto m = Mappe::ausBytes(testmappe({{"Daten", {{"eins"}}}, {"DATEN", {{"zwei"}}}, {"daten", {{"drei"}}}}));
+  const auto m = Mappe::ausBytes(
+      testmappe({{"Daten", {{"eins"}}}, {"DATEN", {{"zwei"}}}, {"daten", {{"drei"}}}}));
   for (const std::string name : {"Daten", "DATEN", "daten", "dAtEn"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(zeilenAus(m, name), (Zeilen{{"eins"}}));
@@ -120,8 +126,11 @@ TEST(Mappe, Datumssystem1904VonLibreOffice) {
 // Hand-made packages: what no spreadsheet program writes.
 
 TEST(Mappe, TestmappeKommtUnveraendertZurueck) {
-  const Zeilen zeilen = {{"Firma", "", "PLZ"}, {}, {"A & B <x>", "", "", "\"q\""}, {"Tab\tund\nZeile", "\x01"}};
-  EXPECT_EQ(zeilenAus(Mappe::ausBytes(testmappe({{"Eins", {{"x"}}}, {"Bewerbungen", zeilen}})), "bewerbungen"), zeilen);
+  const Zeilen zeilen = {
+      {"Firma", "", "PLZ"}, {}, {"A & B <x>", "", "", "\"q\""}, {"Tab\tund\nZeile", "\x01"}};
+  EXPECT_EQ(zeilenAus(Mappe::ausBytes(testmappe({{"Eins", {{"x"}}}, {"Bewerbungen", zeilen}})),
+                      "bewerbungen"),
+            zeilen);
 }
 
 TEST(Mappe, ZellenOhneBezugUndInlineTexte) {
@@ -178,30 +187,41 @@ TEST(Mappe, ZahlenNachStil) {
       R"(<c s="3"><v>45000</v></c><c s="4"><v>45000</v></c><c s="5"><v>0.5</v></c><c s="77"><v>0.30000000000000004</v></c>)"
       R"(<c><v>1.2345678901234568E+17</v></c><c><v>kein Zahl</v></c><c s="2"><v>-1067</v></c></row>)";
   EXPECT_EQ(zeilenAus(Mappe::ausBytes(mitDaten(daten, "", stile)), "Blatt"),
-            (Zeilen{{"4915112345678", "4915112345678", "01067", "15.03.2023", "Mittwoch", "50.00%", "0.3",
-                     "1.23456789012346E+17", "kein Zahl", "-01067"}}));
-  EXPECT_EQ(zeilenAus(Mappe::ausBytes(mitDaten(daten, "", stile, R"(date1904="1")")), "Blatt")[0][3], "16.03.2027");
+            (Zeilen{{"4915112345678", "4915112345678", "01067", "15.03.2023", "Mittwoch", "50.00%",
+                     "0.3", "1.23456789012346E+17", "kein Zahl", "-01067"}}));
+  EXPECT_EQ(
+      zeilenAus(Mappe::ausBytes(mitDaten(daten, "", stile, R"(date1904="1")")), "Blatt")[0][3],
+      "16.03.2027");
 }
 
 TEST(Mappe, FindetTeileUeberBeziehungen) {
   // Absolute targets, a workbook part outside xl/, and relative steps.
   const std::string art = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   const std::vector<ZipEintrag> teile = {
-      {"_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                      "<Relationship Id=\"r1\" Type=\"" + art + "officeDocument\" Target=\"/buch/mappe.xml\"/></Relationships>"},
-      {"buch/mappe.xml", R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-                         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
-                         R"(<sheet name="Eins" sheetId="1" r:id="a"/><sheet name="Zwei" sheetId="2" r:id="b" state="veryHidden"/>)"
-                         "</sheets></workbook>"},
+      {"_rels/.rels",
+       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+       "<Relationship Id=\"r1\" Type=\"" +
+           art + "officeDocument\" Target=\"/buch/mappe.xml\"/></Relationships>"},
+      {"buch/mappe.xml",
+       R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+       R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+       R"(<sheet name="Eins" sheetId="1" r:id="a"/><sheet name="Zwei" sheetId="2" r:id="b" state="veryHidden"/>)"
+       "</sheets></workbook>"},
       {"buch/_rels/mappe.xml.rels",
        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-       "<Relationship Id=\"a\" Type=\"" + art + "worksheet\" Target=\"/buch/blaetter/eins.xml\"/>"
-       "<Relationship Id=\"b\" Type=\"" + art + "worksheet\" Target=\"./blaetter/../andere/zwei.xml\"/>"
-       "<Relationship Id=\"s\" Type=\"" + art + "sharedStrings\" Target=\"texte.xml\"/></Relationships>"},
+       "<Relationship Id=\"a\" Type=\"" +
+           art +
+           "worksheet\" Target=\"/buch/blaetter/eins.xml\"/>"
+           "<Relationship Id=\"b\" Type=\"" +
+           art +
+           "worksheet\" Target=\"./blaetter/../andere/zwei.xml\"/>"
+           "<Relationship Id=\"s\" Type=\"" +
+           art + "sharedStrings\" Target=\"texte.xml\"/></Relationships>"},
       {"buch/texte.xml", "<sst><si><t>geteilt</t></si></sst>"},
       {"buch/blaetter/eins.xml", blattXml({{"eins"}})},
-      {"buch/andere/zwei.xml", R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                               R"(<x:sheetData><x:row><x:c t="s"><x:v>0</x:v></x:c></x:row></x:sheetData></x:worksheet>)"},
+      {"buch/andere/zwei.xml",
+       R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+       R"(<x:sheetData><x:row><x:c t="s"><x:v>0</x:v></x:c></x:row></x:sheetData></x:worksheet>)"},
   };
   const auto m = Mappe::ausBytes(zip(teile));
   EXPECT_EQ(zeilenAus(m, "EINS"), (Zeilen{{"eins"}}));
@@ -210,7 +230,9 @@ TEST(Mappe, FindetTeileUeberBeziehungen) {
 
 TEST(Mappe, GrenzenDerTabelle) {
   // A lone cell at the last column of the last row is legal.
-  const auto ecke = zeilenAus(Mappe::ausBytes(mitDaten(R"(<row r="1048576"><c r="XFD1048576"><v>7</v></c></row>)")), "Blatt");
+  const auto ecke = zeilenAus(
+      Mappe::ausBytes(mitDaten(R"(<row r="1048576"><c r="XFD1048576"><v>7</v></c></row>)")),
+      "Blatt");
   ASSERT_EQ(ecke.size(), 1048576u);
   EXPECT_TRUE(ecke[1048574].empty());
   ASSERT_EQ(ecke.back().size(), 16384u);
@@ -221,14 +243,22 @@ TEST(Mappe, GrenzenDerTabelle) {
     std::string fehler;
   };
   const std::vector<Fall> faelle = {
-      {R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", "das Blatt \"Blatt\" hat einen ungültigen Zellbezug \"XFE1\""},
-      {R"(<row r="1"><c r="AAAAA1"><v>1</v></c></row>)", "das Blatt \"Blatt\" hat einen ungültigen Zellbezug \"AAAAA1\""},
-      {R"(<row r="1"><c r="1A"><v>1</v></c></row>)", "das Blatt \"Blatt\" hat einen ungültigen Zellbezug \"1A\""},
-      {R"(<row r="1048577"><c><v>1</v></c></row>)", "das Blatt \"Blatt\" hat eine ungültige Zeilennummer \"1048577\""},
-      {R"(<row r="0"><c><v>1</v></c></row>)", "das Blatt \"Blatt\" hat eine ungültige Zeilennummer \"0\""},
-      {R"(<row r="99999999999999999999"/>)", "das Blatt \"Blatt\" hat eine ungültige Zeilennummer \"99999999999999999999\""},
-      {R"(<row r="1048576"/><row><c><v>1</v></c></row>)", "das Blatt \"Blatt\" hat mehr als 1048576 Zeilen"},
-      {R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)", "das Blatt \"Blatt\" hat mehr als 16384 Spalten"},
+      {R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)",
+       "das Blatt \"Blatt\" hat einen ungültigen Zellbezug \"XFE1\""},
+      {R"(<row r="1"><c r="AAAAA1"><v>1</v></c></row>)",
+       "das Blatt \"Blatt\" hat einen ungültigen Zellbezug \"AAAAA1\""},
+      {R"(<row r="1"><c r="1A"><v>1</v></c></row>)",
+       "das Blatt \"Blatt\" hat einen ungültigen Zellbezug \"1A\""},
+      {R"(<row r="1048577"><c><v>1</v></c></row>)",
+       "das Blatt \"Blatt\" hat eine ungültige Zeilennummer \"1048577\""},
+      {R"(<row r="0"><c><v>1</v></c></row>)",
+       "das Blatt \"Blatt\" hat eine ungültige Zeilennummer \"0\""},
+      {R"(<row r="99999999999999999999"/>)",
+       "das Blatt \"Blatt\" hat eine ungültige Zeilennummer \"99999999999999999999\""},
+      {R"(<row r="1048576"/><row><c><v>1</v></c></row>)",
+       "das Blatt \"Blatt\" hat mehr als 1048576 Zeilen"},
+      {R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)",
+       "das Blatt \"Blatt\" hat mehr als 16384 Spalten"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.daten);
@@ -237,7 +267,8 @@ TEST(Mappe, GrenzenDerTabelle) {
 
   // Hundreds of rows that each reach column XFD would need gigabytes of empty cells.
   std::string breit;
-  for (int i = 1; i <= 300; ++i) breit += "<row><c r=\"XFD" + std::to_string(i) + "\"><v>1</v></c></row>";
+  for (int i = 1; i <= 300; ++i)
+    breit += "<row><c r=\"XFD" + std::to_string(i) + "\"><v>1</v></c></row>";
   EXPECT_EQ(fehlerVon(Mappe::ausBytes(mitDaten(breit)), "Blatt"),
             "das Blatt \"Blatt\" ist zu groß (mehr als 4194304 Zellen)");
 }
@@ -247,16 +278,22 @@ TEST(Mappe, KaputtesXmlGibtFehler) {
     std::string blatt;
     std::string fehler;
   };
-  const std::string kopf = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+  const std::string kopf =
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
   const std::vector<Fall> faelle = {
       {kopf + "<sheetData><row><c><v>1</v></row>",
        "xl/worksheets/sheet1.xml ist kein gültiges XML (Zeile 1: mismatched tag)"},
-      {kopf + "<sheetData><row>", "xl/worksheets/sheet1.xml ist kein gültiges XML (Zeile 1: no element found)"},
-      {kopf + "<sheetData><row><c t=\"inlineStr\"><is><t>\xC3\x28</t></is></c></row></sheetData></worksheet>",
+      {kopf + "<sheetData><row>",
+       "xl/worksheets/sheet1.xml ist kein gültiges XML (Zeile 1: no element found)"},
+      {kopf + "<sheetData><row><c "
+              "t=\"inlineStr\"><is><t>\xC3\x28</t></is></c></row></sheetData></worksheet>",
        "xl/worksheets/sheet1.xml ist kein gültiges XML (Zeile 1: not well-formed (invalid token))"},
       {"", "xl/worksheets/sheet1.xml ist kein gültiges XML (Zeile 1: no element found)"},
-      {"<?xml version=\"1.0\"?>\n<!DOCTYPE lol [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n" +
-           kopf + "<sheetData><row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>",
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE lol [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+       "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n" +
+           kopf +
+           "<sheetData><row><c "
+           "t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>",
        "xl/worksheets/sheet1.xml enthält eine DTD; das ist in einer Arbeitsmappe nicht erlaubt"},
       {"<!DOCTYPE x SYSTEM \"file:///etc/passwd\">" + kopf + "</worksheet>",
        "xl/worksheets/sheet1.xml enthält eine DTD; das ist in einer Arbeitsmappe nicht erlaubt"},
@@ -272,7 +309,8 @@ TEST(Mappe, KaputtesXmlGibtFehler) {
   // A broken workbook part fails the opening.
   auto teile = mappenTeile(einBlatt(blattXml({{"x"}})));
   teile[2].inhalt = "<workbook><sheets><sheet name=\"a\"></sheets>";
-  EXPECT_EQ(fehlerVon(Mappe::ausBytes(zip(teile))), "xl/workbook.xml ist kein gültiges XML (Zeile 1: mismatched tag)");
+  EXPECT_EQ(fehlerVon(Mappe::ausBytes(zip(teile))),
+            "xl/workbook.xml ist kein gültiges XML (Zeile 1: mismatched tag)");
 
   // Parts read whole into lists are bounded before anything is inflated.
   Mappenteile mitStilen = einBlatt(blattXml({{"x"}}));
@@ -280,7 +318,8 @@ TEST(Mappe, KaputtesXmlGibtFehler) {
   auto grosseStile = mappenTeile(mitStilen);
   for (auto& e : grosseStile)
     if (e.name == "xl/styles.xml") e.angegebeneGroesse = 100'000'000;
-  EXPECT_EQ(fehlerVon(Mappe::ausBytes(zip(grosseStile))), "xl/styles.xml ist zu groß (100000000 Bytes)");
+  EXPECT_EQ(fehlerVon(Mappe::ausBytes(zip(grosseStile))),
+            "xl/styles.xml ist zu groß (100000000 Bytes)");
 }
 
 // ---------------------------------------------------------------------------
@@ -294,7 +333,8 @@ std::string mitte(std::string bytes, std::string_view einschub) {
 // The package with one byte of an entry's central directory record changed
 // (the record begins 46 bytes before the last copy of the entry's name), for
 // headers that lie.
-std::string verzeichnisGeaendert(std::string bytes, std::string_view name, std::size_t stelle, char wert) {
+std::string verzeichnisGeaendert(std::string bytes, std::string_view name, std::size_t stelle,
+                                 char wert) {
   bytes[bytes.rfind(name) - 46 + stelle] = wert;
   return bytes;
 }
@@ -328,13 +368,15 @@ TEST(Mappe, FehlerBeimOeffnen) {
   const std::vector<Fall> faelle = {
       {"leer", "", "zip: not a valid zip file"},
       {"Text", "Firma;PLZ\nACME;01067\n", "zip: not a valid zip file"},
-      {"HTML", "<html><body><table><tr><td>x</td></tr></table></body></html>", "zip: not a valid zip file"},
+      {"HTML", "<html><body><table><tr><td>x</td></tr></table></body></html>",
+       "zip: not a valid zip file"},
       {"abgeschnitten", gut.substr(0, gut.size() / 2), "zip: not a valid zip file"},
       {"ohne Ende", gut.substr(0, gut.size() - 10), "zip: not a valid zip file"},
       {"verschlüsselt", verschluesselt, "zip: not a valid zip file"},
       {"xls", ole + std::string(1000, '\0'), "unsupported workbook file format"},
       {"Signatur mittendrin", mitte(gut, ole), "unsupported workbook file format"},
-      {"Textdokument", zip({{"word/document.xml", "<w:document/>"}, {"[Content_Types].xml", "<Types/>"}}), "EOF"},
+      {"Textdokument",
+       zip({{"word/document.xml", "<w:document/>"}, {"[Content_Types].xml", "<Types/>"}}), "EOF"},
       {"LZMA", zip(fremdeMethode), "zip: unsupported compression algorithm"},
       {"zu groß", zip(riesig), "unzip size exceeds the 16777216000 bytes limit"},
       // An entry locked by a ZIP password (flag bit 0 in the central directory).
@@ -366,8 +408,8 @@ TEST(Mappe, FehlerBeimLesenEinesBlatts) {
   const std::string gut = zip(mappenTeile(einBlatt(blattXml({{"x"}}))));
   // Without <sheetData> the sheet is read to its end, where the checksum is
   // verified (reading stops at </sheetData> otherwise).
-  const std::string ohneDaten =
-      zip(mappenTeile(einBlatt(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)")));
+  const std::string ohneDaten = zip(mappenTeile(einBlatt(
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)")));
   auto umbenannt = mappenTeile(einBlatt(blattXml({{"x"}})));
   umbenannt.back().name = "xl/worksheets/anders.xml";
   auto ohneBeziehung = mappenTeile(einBlatt(blattXml({{"x"}})));
@@ -393,7 +435,8 @@ TEST(Mappe, FehlerBeimLesenEinesBlatts) {
 
 TEST(Mappe, EntpacktNieMehrAlsAngegeben) {
   // A sheet that claims 200 bytes but inflates to 50 MB of XML.
-  std::string bombe = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+  std::string bombe =
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
   bombe += std::string(50'000'000, ' ');
   bombe += "</sheetData></worksheet>";
   auto teile = mappenTeile(einBlatt(bombe));
@@ -405,7 +448,8 @@ TEST(Mappe, EntpacktNieMehrAlsAngegeben) {
 
 TEST(Mappe, AnderesOfficeDokumentIstKeineMappe) {
   EXPECT_EQ(fehlerVon(Mappe::oeffne(ordner + "textdokument.docx")), "EOF");
-  EXPECT_EQ(fehlerVon(Mappe::oeffne(ordner + "quellen/allerlei.fods")), "zip: not a valid zip file");
+  EXPECT_EQ(fehlerVon(Mappe::oeffne(ordner + "quellen/allerlei.fods")),
+            "zip: not a valid zip file");
 }
 
 TEST(Mappe, DateifehlerKommenVomBetriebssystem) {

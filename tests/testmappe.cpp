@@ -32,7 +32,8 @@ std::string roheDeflate(const std::string& daten) {
 
 std::string spaltenname(std::size_t j) {
   std::string name;
-  for (++j; j > 0; j = (j - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (j - 1) % 26));
+  for (++j; j > 0; j = (j - 1) / 26)
+    name.insert(name.begin(), static_cast<char>('A' + (j - 1) % 26));
   return name;
 }
 
@@ -66,11 +67,12 @@ std::string xmlText(std::string_view s) {
 std::string zip(const std::vector<ZipEintrag>& eintraege) {
   std::string archiv, verzeichnis;
   for (const auto& e : eintraege) {
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(e.inhalt.data()), static_cast<uInt>(e.inhalt.size())));
+    const auto crc = static_cast<std::uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(e.inhalt.data()), static_cast<uInt>(e.inhalt.size())));
     const std::string daten = e.deflate ? roheDeflate(e.inhalt) : e.inhalt;
     const std::uint16_t methode = e.methode.value_or(e.deflate ? 8 : 0);
-    const std::uint32_t groesse = e.angegebeneGroesse.value_or(static_cast<std::uint32_t>(e.inhalt.size()));
+    const std::uint32_t groesse =
+        e.angegebeneGroesse.value_or(static_cast<std::uint32_t>(e.inhalt.size()));
     const auto versatz = static_cast<std::uint32_t>(archiv.size());
 
     archiv += "PK\x03\x04";
@@ -123,8 +125,9 @@ std::string blattXml(const mappe::Zeilen& zeilen) {
     xml += "<row r=\"" + nummer + "\">";
     for (std::size_t j = 0; j < zeilen[i].size(); ++j) {
       if (zeilen[i][j].empty()) continue;
-      xml += "<c r=\"" + spaltenname(j) + nummer + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
-             xmlText(zeilen[i][j]) + "</t></is></c>";
+      xml += "<c r=\"" + spaltenname(j) + nummer +
+             "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + xmlText(zeilen[i][j]) +
+             "</t></is></c>";
     }
     xml += "</row>";
   }
@@ -154,14 +157,19 @@ std::vector<ZipEintrag> mappenTeile(const Mappenteile& teile) {
     const std::string n = std::to_string(i + 1);
     const std::string teil = "worksheets/sheet" + n + ".xml";
     typen += "<Override PartName=\"/xl/" + teil +
-             "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
-    mappe += "<sheet name=\"" + xmlText(teile.blaetter[i].first) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-    beziehungen += "<Relationship Id=\"rId" + n + "\" Type=\"" + art + "worksheet\" Target=\"" + teil + "\"/>";
+             "\" "
+             "ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    mappe += "<sheet name=\"" + xmlText(teile.blaetter[i].first) + "\" sheetId=\"" + n +
+             "\" r:id=\"rId" + n + "\"/>";
+    beziehungen +=
+        "<Relationship Id=\"rId" + n + "\" Type=\"" + art + "worksheet\" Target=\"" + teil + "\"/>";
     blaetter.push_back({"xl/" + teil, teile.blaetter[i].second});
   }
   std::vector<ZipEintrag> extra;
   if (!teile.sharedStrings.empty()) {
-    beziehungen += "<Relationship Id=\"rIdS\" Type=\"" + art + "sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    beziehungen += "<Relationship Id=\"rIdS\" Type=\"" + art +
+                   "sharedStrings\" Target=\"sharedStrings.xml\"/>";
     extra.push_back({"xl/sharedStrings.xml", teile.sharedStrings});
   }
   if (!teile.styles.empty()) {
@@ -177,7 +185,8 @@ std::vector<ZipEintrag> mappenTeile(const Mappenteile& teile) {
       {"_rels/.rels",
        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-       "<Relationship Id=\"rId1\" Type=\"" + art + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+       "<Relationship Id=\"rId1\" Type=\"" +
+           art + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
       {"xl/workbook.xml", mappe},
       {"xl/_rels/workbook.xml.rels", beziehungen},
   };

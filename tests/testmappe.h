@@ -23,8 +23,8 @@ struct ZipEintrag {
   std::string name;
   std::string inhalt;
   bool deflate = true;
-  std::optional<std::uint16_t> methode;             // method field as written
-  std::optional<std::uint32_t> angegebeneGroesse;   // declared uncompressed size
+  std::optional<std::uint16_t> methode;            // method field as written
+  std::optional<std::uint32_t> angegebeneGroesse;  // declared uncompressed size
 };
 
 // A ZIP archive of these entries, in order.

@@ -14,10 +14,10 @@ TEST(Text, DekodiertUngueltigeBytesEinzelnAlsErsatzzeichen) {
   };
   const std::vector<Fall> faelle = {
       {"aä€😀", U"aä€😀"},
-      {"\x80", U"\uFFFD"},                  // stray continuation byte
-      {"\xC3", U"\uFFFD"},                  // truncated
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},        // overlong
-      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate
+      {"\x80", U"\uFFFD"},                                // stray continuation byte
+      {"\xC3", U"\uFFFD"},                                // truncated
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // overlong
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // surrogate
       {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
       {"\xE2\x82x", U"\uFFFD\uFFFDx"},
   };
@@ -25,7 +25,10 @@ TEST(Text, DekodiertUngueltigeBytesEinzelnAlsErsatzzeichen) {
     SCOPED_TRACE(f.eingabe);
     EXPECT_EQ(text::zeichen(f.eingabe), f.erwartet);
   }
-  EXPECT_EQ(text::gueltig("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(text::gueltig("a\xFF"
+                          "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(text::laenge("Köln–"), 5u);
 }
 
@@ -35,13 +38,20 @@ TEST(Text, OffenesEndeHaeltNurBegonneneFolgenZurueck) {
     std::size_t offen;
   };
   const std::vector<Fall> faelle = {
-      {"", 0},           {"abc", 0},
-      {"a\xC3", 1},      {"\xC3\xA4", 0},        // ä complete
-      {"\xE2\x82", 2},   {"\xE2", 1},            // € begun
-      {"\xF0\x9F\x98", 3}, {"\xF0\x9F\x98\x80", 0},
-      {"\xC0", 0},       {"\xE0\x80", 0},        // overlong: no valid start
-      {"\xED\xA0", 0},   {"\xF4\x90", 0},        // surrogate, beyond U+10FFFF
-      {"\x80\x80\x80", 0}, {"\xFF", 0},
+      {"", 0},
+      {"abc", 0},
+      {"a\xC3", 1},
+      {"\xC3\xA4", 0},  // ä complete
+      {"\xE2\x82", 2},
+      {"\xE2", 1},  // € begun
+      {"\xF0\x9F\x98", 3},
+      {"\xF0\x9F\x98\x80", 0},
+      {"\xC0", 0},
+      {"\xE0\x80", 0},  // overlong: no valid start
+      {"\xED\xA0", 0},
+      {"\xF4\x90", 0},  // surrogate, beyond U+10FFFF
+      {"\x80\x80\x80", 0},
+      {"\xFF", 0},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(testing::PrintToString(f.s));
@@ -50,12 +60,14 @@ TEST(Text, OffenesEndeHaeltNurBegonneneFolgenZurueck) {
 }
 
 TEST(Text, LeerraumIstGenauDieListe) {
-  for (const char32_t c : std::initializer_list<char32_t>{0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A,
-                     0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {
+  for (const char32_t c :
+       std::initializer_list<char32_t>{0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680,
+                                       0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {
     SCOPED_TRACE(static_cast<int>(c));
     EXPECT_TRUE(text::istLeerraum(c));
   }
-  for (const char32_t c : std::initializer_list<char32_t>{0x08, 0x0E, 0x1C, 0x200B, 0x180E, 0xFEFF, 0xFFFD, 0x61}) {
+  for (const char32_t c :
+       std::initializer_list<char32_t>{0x08, 0x0E, 0x1C, 0x200B, 0x180E, 0xFEFF, 0xFFFD, 0x61}) {
     SCOPED_TRACE(static_cast<int>(c));
     EXPECT_FALSE(text::istLeerraum(c));
   }
@@ -63,8 +75,8 @@ TEST(Text, LeerraumIstGenauDieListe) {
 
 TEST(Text, ZiffernSindKategorieNd) {
   EXPECT_TRUE(text::istZiffer(U'7'));
-  EXPECT_TRUE(text::istZiffer(U'\u0663'));  // Arabic-Indic three
-  EXPECT_TRUE(text::istZiffer(U'\uFF15'));  // full-width five
+  EXPECT_TRUE(text::istZiffer(U'\u0663'));   // Arabic-Indic three
+  EXPECT_TRUE(text::istZiffer(U'\uFF15'));   // full-width five
   EXPECT_FALSE(text::istZiffer(U'\u00B2'));  // superscript two is No
   EXPECT_FALSE(text::istZiffer(U'\u2164'));  // Roman numeral is Nl
   EXPECT_FALSE(text::istZiffer(text::ersatzzeichen));
@@ -108,12 +120,12 @@ TEST(Text, VergleichUnterEinfacherFaltung) {
       {"Meine Daten", "meine daten", true},
       {"Meine Daten", "Meine Daten ", false},
       {"Straße", "STRASSE", false},
-      {"ß", "\u1E9E", true},   // capital sharp s folds simply to ß
+      {"ß", "\u1E9E", true},  // capital sharp s folds simply to ß
       {"σ", "ς", true},
       {"Kelvin", "\u212Aelvin", true},
-      {"\u0130", "i", false},       // İ folds simply to itself, not to i
+      {"\u0130", "i", false},  // İ folds simply to itself, not to i
       {"\u0130", "\u0130", true},
-      {"\u1F88", "\u1F80", true},   // ᾈ: several characters in full, ᾀ in simple folding
+      {"\u1F88", "\u1F80", true},  // ᾈ: several characters in full, ᾀ in simple folding
       {"a", "", false},
   };
   for (const auto& f : faelle) {

@@ -1,8 +1,8 @@
 #include "vorlage.h"
 
 #include <expat.h>
-#include <re2/re2.h>
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <algorithm>
 #include <chrono>
@@ -125,15 +125,26 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
   const std::string schluessel40(40, 'k');
   std::string umlaute40;
   for (int i = 0; i < 40; ++i) umlaute40 += "ä";
-  const felder f = {{"Firma", "ACME"},         {"Ansprechpartner", ""},
-                    {umlaute40, "ä"},           {"a\nb", "Umbruch"},
-                    {"Leer", " \t\u00A0"},     {"Spitz", "a<b>&c\"d'"},
-                    {"Klammer", "[Firma]"},    {schluessel40, "vierzig"},
-                    {"Steuer", "a\x01" "b\x0B" "c\xEF\xBF\xBE" "d\te\xFF"}};
+  const felder f = {{"Firma", "ACME"},
+                    {"Ansprechpartner", ""},
+                    {umlaute40, "ä"},
+                    {"a\nb", "Umbruch"},
+                    {"Leer", " \t\u00A0"},
+                    {"Spitz", "a<b>&c\"d'"},
+                    {"Klammer", "[Firma]"},
+                    {schluessel40, "vierzig"},
+                    {"Steuer",
+                     "a\x01"
+                     "b\x0B"
+                     "c\xEF\xBF\xBE"
+                     "d\te\xFF"}};
   const std::vector<Fall> faelle = {
       {"ohne Platzhalter, Referenzen und Attribute bleiben",
-       "<w:p w:rsidR=\"1\"><w:r><w:t xml:space=\"preserve\">A &quot;B&quot; &amp;</w:t></w:r></w:p>", ""},
-      {"unbekannte Schlüssel bleiben", "<w:p><w:r><w:t>[firma] [ Firma ] [Unbekannt]</w:t></w:r></w:p>", ""},
+       "<w:p w:rsidR=\"1\"><w:r><w:t xml:space=\"preserve\">A &quot;B&quot; "
+       "&amp;</w:t></w:r></w:p>",
+       ""},
+      {"unbekannte Schlüssel bleiben",
+       "<w:p><w:r><w:t>[firma] [ Firma ] [Unbekannt]</w:t></w:r></w:p>", ""},
       {"leere Klammern und 41 Zeichen bleiben",
        "<w:p><w:r><w:t>[] [" + std::string(41, 'k') + "]</w:t></w:r></w:p>", ""},
       {"Schlüssel mit 40 Zeichen", "<w:p><w:r><w:t>[" + schluessel40 + "]</w:t></w:r></w:p>",
@@ -146,7 +157,9 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
        "<w:p>\n<w:r><w:t xml:space=\"preserve\">a\n\xFF</w:t><w:t>[Firma]</w:t></w:r></w:p>",
        "<w:p>\n<w:r>" + p + "a\n\xEF\xBF\xBD</w:t>" + p + "ACME</w:t></w:r></w:p>"},
       {"gelöschter Text, Tabulator und leeres Textelement zählen nicht",
-       "<w:p><w:r><w:tab/><w:delText>[Firma]</w:delText><w:t/><w:instrText>[Firma]</w:instrText></w:r></w:p>", ""},
+       "<w:p><w:r><w:tab/><w:delText>[Firma]</w:delText><w:t/><w:instrText>[Firma]</w:instrText></"
+       "w:r></w:p>",
+       ""},
       {"doppelte Klammern", "<w:p><w:r><w:t>[[Firma]]</w:t></w:r></w:p>",
        "<w:p><w:r>" + p + "[ACME]</w:t></w:r></w:p>"},
       {"zwei in einem Element", "<w:p><w:r><w:t>x[Firma]y[Firma]z</w:t></w:r></w:p>",
@@ -155,7 +168,8 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
        "<w:p><w:r><w:t>a[Fi</w:t></w:r><w:r><w:t>rma]b</w:t></w:r></w:p>",
        "<w:p><w:r>" + p + "aACME</w:t></w:r><w:r>" + p + "b</w:t></w:r></w:p>"},
       {"über vier Elemente, die mittleren geleert, Markup dazwischen bleibt",
-       "<w:p><w:r><w:t>[F</w:t></w:r><w:proofErr w:type=\"spellStart\"/><w:r><w:tab/><w:t>i</w:t></w:r>"
+       "<w:p><w:r><w:t>[F</w:t></w:r><w:proofErr "
+       "w:type=\"spellStart\"/><w:r><w:tab/><w:t>i</w:t></w:r>"
        "<w:r><w:t>r</w:t></w:r><w:bookmarkStart w:id=\"0\"/><w:r><w:t>ma]!</w:t></w:r></w:p>",
        "<w:p><w:r>" + p + "ACME</w:t></w:r><w:proofErr w:type=\"spellStart\"/><w:r><w:tab/>" + p +
            "</w:t></w:r><w:r>" + p + "</w:t></w:r><w:bookmarkStart w:id=\"0\"/><w:r>" + p +
@@ -175,10 +189,17 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
       {"selbstschließendes Textelement mit Attribut bleibt stehen",
        "<w:p><w:r><w:t xml:space=\"preserve\"/></w:r><w:r><w:t>[Firma]</w:t></w:r></w:p>",
        "<w:p><w:r><w:t xml:space=\"preserve\"/></w:r><w:r>" + p + "ACME</w:t></w:r></w:p>"},
-      {"Markup im Textinhalt: Absatz bleibt", "<w:p><w:r><w:t>[Firma]<!-- x --></w:t></w:r></w:p>", ""},
+      {"Markup im Textinhalt: Absatz bleibt", "<w:p><w:r><w:t>[Firma]<!-- x --></w:t></w:r></w:p>",
+       ""},
       {"ungültige Bytes und verbotene Zeichen werden U+FFFD",
        "<w:p><w:r><w:t>\xC3[Steuer]</w:t></w:r></w:p>",
-       "<w:p><w:r>" + p + "\xEF\xBF\xBD" "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d\te\xEF\xBF\xBD" "</w:t></w:r></w:p>"},
+       "<w:p><w:r>" + p +
+           "\xEF\xBF\xBD"
+           "a\xEF\xBF\xBD"
+           "b\xEF\xBF\xBD"
+           "c\xEF\xBF\xBD"
+           "d\te\xEF\xBF\xBD"
+           "</w:t></w:r></w:p>"},
   };
   for (const Fall& fall : faelle) {
     SCOPED_TRACE(fall.name);
@@ -211,20 +232,24 @@ fuellung nachDenRegeln(const std::string& absatz, const felder& f) {
   while (textMuster.Match(re2::StringPiece(absatz), rest.data() - absatz.data(), absatz.size(),
                           RE2::UNANCHORED, m, 2)) {
     const auto start = static_cast<std::size_t>(m[0].data() - absatz.data());
-    teile.push_back({start, start + m[0].size(), zeichenreferenz::dekodiere(std::string_view(m[1].data(), m[1].size()))});
+    teile.push_back({start, start + m[0].size(),
+                     zeichenreferenz::dekodiere(std::string_view(m[1].data(), m[1].size()))});
     besitzer.insert(besitzer.end(), teile.back().text.size(), teile.size() - 1);
     gesamt += teile.back().text;
-    rest = re2::StringPiece(m[0].data() + m[0].size(), absatz.data() + absatz.size() - (m[0].data() + m[0].size()));
+    rest = re2::StringPiece(m[0].data() + m[0].size(),
+                            absatz.data() + absatz.size() - (m[0].data() + m[0].size()));
   }
   std::vector<std::pair<std::size_t, std::size_t>> treffer;
   re2::StringPiece p;
-  for (std::size_t pos = 0; platzhalterMuster.Match(gesamt, pos, gesamt.size(), RE2::UNANCHORED, &p, 1);) {
+  for (std::size_t pos = 0;
+       platzhalterMuster.Match(gesamt, pos, gesamt.size(), RE2::UNANCHORED, &p, 1);) {
     const auto a = static_cast<std::size_t>(p.data() - gesamt.data());
     treffer.emplace_back(a, a + p.size());
     pos = a + p.size();
   }
   std::vector<std::size_t> versatz;
-  for (std::size_t i = 0, summe = 0; i < teile.size(); summe += teile[i++].text.size()) versatz.push_back(summe);
+  for (std::size_t i = 0, summe = 0; i < teile.size(); summe += teile[i++].text.size())
+    versatz.push_back(summe);
   std::vector<std::string> arbeit;
   for (const teil& t : teile) arbeit.push_back(t.text);
   bool geaendert = false;
@@ -248,7 +273,8 @@ fuellung nachDenRegeln(const std::string& absatz, const felder& f) {
   std::size_t pos = 0;
   bool leer = true;
   for (std::size_t i = 0; i < teile.size(); ++i) {
-    aus += absatz.substr(pos, teile[i].start - pos) + "<w:t xml:space=\"preserve\">" + escapeXML(arbeit[i]) + "</w:t>";
+    aus += absatz.substr(pos, teile[i].start - pos) + "<w:t xml:space=\"preserve\">" +
+           escapeXML(arbeit[i]) + "</w:t>";
     pos = teile[i].ende;
     leer = leer && text::trimme(arbeit[i]).empty();
   }
@@ -260,11 +286,35 @@ fuellung nachDenRegeln(const std::string& absatz, const felder& f) {
 // give.
 TEST(Vorlage, FuelleAbsatzWieDieRegeln) {
   std::mt19937 zufall(20261217);
-  const auto wahl = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(zufall); };
-  const char* stuecke[] = {"[Firma]", "[Fir", "ma]", "[", "]", "x ", "&amp;", " ", "\u00A0", "[Unbekannt]",
-                           "&#91;Firma&#93;", "[Leer]", "\xC3", "\xA4", "\xF0\x9F", "\x98\x80", "[Halb]",
-                           "[Rest]", "&lt;", "\t", "ä€"};
-  const felder f = {{"Firma", "A&B"}, {"Leer", " \u3000"}, {"Halb", "\xA4x"}, {"Rest", "\x98"}, {"Unbekannt", ""}};
+  const auto wahl = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(zufall);
+  };
+  const char* stuecke[] = {"[Firma]",
+                           "[Fir",
+                           "ma]",
+                           "[",
+                           "]",
+                           "x ",
+                           "&amp;",
+                           " ",
+                           "\u00A0",
+                           "[Unbekannt]",
+                           "&#91;Firma&#93;",
+                           "[Leer]",
+                           "\xC3",
+                           "\xA4",
+                           "\xF0\x9F",
+                           "\x98\x80",
+                           "[Halb]",
+                           "[Rest]",
+                           "&lt;",
+                           "\t",
+                           "ä€"};
+  const felder f = {{"Firma", "A&B"},
+                    {"Leer", " \u3000"},
+                    {"Halb", "\xA4x"},
+                    {"Rest", "\x98"},
+                    {"Unbekannt", ""}};
   for (int runde = 0; runde < 2000; ++runde) {
     std::string absatz = "<w:p><w:pPr/>";
     for (std::size_t i = wahl(5); i > 0; --i) {
@@ -295,8 +345,8 @@ TEST(Vorlage, EscapeXML) {
 TEST(Vorlage, FuelleXMLRandfaelle) {
   struct Fall {
     std::string name;
-    std::string rein;                       // body content
-    std::vector<std::string> sichtbar;      // paragraph texts afterwards
+    std::string rein;                   // body content
+    std::vector<std::string> sichtbar;  // paragraph texts afterwards
   };
   const felder f = {{"Firma", "ACME"}, {"Ansprechpartner", ""}, {"Name", "Erika"}};
   const std::string kontakt = absatz("[Ansprechpartner]");
@@ -306,28 +356,36 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
            "</w:txbxContent></wps:txbx></w:drawing></w:r>";
   };
   const std::vector<Fall> faelle = {
-      {"Platzhalter über zwei Absätze ist keiner", absatz("x [Fir") + absatz("ma] y"), {"x [Fir", "ma] y"}},
+      {"Platzhalter über zwei Absätze ist keiner",
+       absatz("x [Fir") + absatz("ma] y"),
+       {"x [Fir", "ma] y"}},
       {"leerer Absatz ohne Platzhalter bleibt, leer gewordener geht",
-       "<w:p/>" + absatz("") + kontakt + absatz("[Firma]"), {"", "", "ACME"}},
+       "<w:p/>" + absatz("") + kontakt + absatz("[Firma]"),
+       {"", "", "ACME"}},
       {"selbstschließender Absatz mit Attributen vor einem Platzhalter",
-       "<w:p w:rsidR=\"00A1\" w:rsidRDefault=\"00A1\"/>" + absatz("[Firma]"), {"", "ACME"}},
+       "<w:p w:rsidR=\"00A1\" w:rsidRDefault=\"00A1\"/>" + absatz("[Firma]"),
+       {"", "ACME"}},
       {"selbstschließender Absatz vor einem leer gewordenen",
-       "<w:p w:rsidR=\"00A1\"/>" + kontakt + absatz("[Firma]"), {"", "ACME"}},
+       "<w:p w:rsidR=\"00A1\"/>" + kontakt + absatz("[Firma]"),
+       {"", "ACME"}},
       {"Zellgrenze im Span: leere Zelle bleibt, einziger Absatz der Zelle bleibt geleert",
-       "<w:tbl><w:tr>" + zelle + "<w:p w:rsidR=\"1\"/></w:tc>" + zelle + kontakt + "</w:tc></w:tr></w:tbl>" +
-           absatz("[Firma]"),
+       "<w:tbl><w:tr>" + zelle + "<w:p w:rsidR=\"1\"/></w:tc>" + zelle + kontakt +
+           "</w:tc></w:tr></w:tbl>" + absatz("[Firma]"),
        {"", "", "ACME"}},
       {"von zwei leer gewordenen Absätzen einer Zelle bleibt der letzte",
-       "<w:tbl><w:tr>" + zelle + kontakt + "<w:p><w:r><w:t>[Ansprechpartner] </w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:sectPr/>",
+       "<w:tbl><w:tr>" + zelle + kontakt +
+           "<w:p><w:r><w:t>[Ansprechpartner] </w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:sectPr/>",
        {" "}},
       {"neben anderem Inhalt geht der leere Absatz der Zelle",
-       "<w:tbl><w:tr>" + zelle + kontakt + absatz("[Firma]") + "</w:tc></w:tr></w:tbl>", {"ACME"}},
+       "<w:tbl><w:tr>" + zelle + kontakt + absatz("[Firma]") + "</w:tc></w:tr></w:tbl>",
+       {"ACME"}},
       {"nach einer Tabelle bleibt der leer gewordene Absatz, mit dem die Zelle endet",
        "<w:tbl><w:tr>" + zelle + absatz("[Firma]") + "<w:tbl/>" + kontakt + kontakt +
            "</w:tc></w:tr></w:tbl>",
        {"ACME", ""}},
       {"nach einer Tabelle geht der leer gewordene Absatz, dem ein Absatz folgt",
-       "<w:tbl><w:tr>" + zelle + "<w:tbl/>" + kontakt + absatz("[Firma]") + "</w:tc></w:tr></w:tbl>",
+       "<w:tbl><w:tr>" + zelle + "<w:tbl/>" + kontakt + absatz("[Firma]") +
+           "</w:tc></w:tr></w:tbl>",
        {"ACME"}},
       {"Inhaltssteuerelement darf leer werden",
        absatz("[Firma]") + "<w:sdt><w:sdtPr/><w:sdtContent>" + kontakt + "</w:sdtContent></w:sdt>" +
@@ -346,26 +404,34 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
            "</w:sdtContent></w:sdt><w:sdt><w:sdtPr/></w:sdt></w:tc></w:tr></w:tbl>",
        {""}},
       {"Inhaltssteuerelement im Absatz wird gefüllt, der leere Absatz geht",
-       std::string("<w:p><w:sdt><w:sdtContent><w:r><w:t>[Ansprechpartner]</w:t></w:r></w:sdtContent></w:sdt></w:p>") +
+       std::string("<w:p><w:sdt><w:sdtContent><w:r><w:t>[Ansprechpartner]</w:t></w:r></"
+                   "w:sdtContent></w:sdt></w:p>") +
            "<w:p><w:sdt><w:sdtContent><w:r><w:t>[Firma]</w:t></w:r></w:sdtContent></w:sdt></w:p>",
        {"ACME"}},
       {"leer gewordener Absatz mit Abschnittswechsel bleibt",
        absatz("[Firma]") +
-           "<w:p><w:pPr><w:sectPr><w:headerReference w:id=\"rId1\"/></w:sectPr></w:pPr><w:r><w:t>[Ansprechpartner]</w:t></w:r></w:p>" +
+           "<w:p><w:pPr><w:sectPr><w:headerReference "
+           "w:id=\"rId1\"/></w:sectPr></w:pPr><w:r><w:t>[Ansprechpartner]</w:t></w:r></w:p>" +
            absatz("[Firma]"),
        {"ACME", "", "ACME"}},
       {"Textfeld: eigener Text und Absätze im Textfeld gefüllt, Leeres im Textfeld entfernt",
-       "<w:p><w:r><w:t>Von [Name]</w:t></w:r>" + textfeld(absatz("[Firma]") + kontakt + absatz("[Name]")) +
+       "<w:p><w:r><w:t>Von [Name]</w:t></w:r>" +
+           textfeld(absatz("[Firma]") + kontakt + absatz("[Name]")) +
            "<w:r><w:t xml:space=\"preserve\"> und [Firma]</w:t></w:r></w:p>",
        {"Von Erika und ACME", "ACME", "Erika"}},
       {"Textfeld mit nur einem leer gewordenen Absatz behält ihn",
-       "<w:p>" + textfeld(kontakt) + "</w:p>", {"", ""}},
+       "<w:p>" + textfeld(kontakt) + "</w:p>",
+       {"", ""}},
       {"Absatz mit Textfeld wird nicht entfernt",
-       "<w:p><w:r><w:t>[Ansprechpartner]</w:t></w:r>" + textfeld(absatz("[Firma]")) + "</w:p>", {"", "ACME"}},
+       "<w:p><w:r><w:t>[Ansprechpartner]</w:t></w:r>" + textfeld(absatz("[Firma]")) + "</w:p>",
+       {"", "ACME"}},
       {"Textfeld mit selbstschließendem Absatz",
-       "<w:p><w:r><w:t>[Firma]</w:t></w:r>" + textfeld("<w:p w:rsidR=\"1\"/>") + "</w:p>", {"ACME", ""}},
+       "<w:p><w:r><w:t>[Firma]</w:t></w:r>" + textfeld("<w:p w:rsidR=\"1\"/>") + "</w:p>",
+       {"ACME", ""}},
       {"Textfeld im Textfeld",
-       "<w:p>" + textfeld("<w:p><w:r><w:t>a[Name]</w:t></w:r>" + textfeld(absatz("[Firma]")) + "</w:p>") + "</w:p>",
+       "<w:p>" +
+           textfeld("<w:p><w:r><w:t>a[Name]</w:t></w:r>" + textfeld(absatz("[Firma]")) + "</w:p>") +
+           "</w:p>",
        {"", "aErika", "ACME"}},
   };
   for (const Fall& fall : faelle) {
@@ -376,16 +442,17 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
 }
 
 TEST(Vorlage, FuelleXMLLaesstAllesAusserhalbDerAbsaetzeStehen) {
-  const std::string vorn = "<?xml version=\"1.0\"?>\n<w:hdr xmlns:w=\"urn:w\"><!-- <w:p> --><w:sdt><w:sdtContent>";
+  const std::string vorn =
+      "<?xml version=\"1.0\"?>\n<w:hdr xmlns:w=\"urn:w\"><!-- <w:p> --><w:sdt><w:sdtContent>";
   const std::string hinten = "</w:sdtContent></w:sdt></w:hdr>";
   const std::string rein = vorn + absatz("[Firma] &amp; [Firma]") + hinten;
   EXPECT_EQ(fuelleXML(rein, {{"Firma", "A"}}),
             vorn + "<w:p><w:r><w:t xml:space=\"preserve\">A &amp; A</w:t></w:r></w:p>" + hinten);
   // A header keeps a paragraph: its only one stays, emptied, also beside a
   // table, and so does the last of its paragraphs in content controls.
-  for (const std::string& innen :
-       {absatz("[Firma]"), "<w:tbl/>" + absatz("[Firma]"),
-        "<w:sdt><w:sdtContent>" + absatz("[Firma]") + absatz("[Firma]") + "</w:sdtContent></w:sdt>"}) {
+  for (const std::string& innen : {absatz("[Firma]"), "<w:tbl/>" + absatz("[Firma]"),
+                                   "<w:sdt><w:sdtContent>" + absatz("[Firma]") + absatz("[Firma]") +
+                                       "</w:sdtContent></w:sdt>"}) {
     SCOPED_TRACE(innen);
     const std::string kopf = "<w:hdr xmlns:w=\"urn:w\">" + innen + "</w:hdr>";
     EXPECT_EQ(texteVon(fuelleXML(kopf, {{"Firma", ""}})), std::vector<std::string>{""});
@@ -405,14 +472,16 @@ struct zufallsTeil {
   int wahl(int n) { return std::uniform_int_distribution<int>(0, n - 1)(zufall); }
 
   std::string lauf() {
-    static const char* stuecke[] = {"[Firma]", "[Ansprechpartner]", "[Fir", "ma]", "[", "]", "x ",
-                                    "&amp;", " ", "[Unbekannt]", "&#91;Firma&#93;"};
+    static const char* stuecke[] = {
+        "[Firma]", "[Ansprechpartner]", "[Fir",           "ma]", "[", "]", "x ", "&amp;",
+        " ",       "[Unbekannt]",       "&#91;Firma&#93;"};
     switch (wahl(6)) {
       case 0: return "<w:r><w:t xml:space=\"preserve\"/></w:r>";
       case 1: return "<w:r><w:tab/></w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/>";
       default: {
         const std::string tag = wahl(2) ? "<w:t>" : "<w:t xml:space=\"preserve\">";
-        return "<w:r><w:rPr><w:b/></w:rPr>" + tag + stuecke[wahl(std::size(stuecke))] + "</w:t></w:r>";
+        return "<w:r><w:rPr><w:b/></w:rPr>" + tag + stuecke[wahl(std::size(stuecke))] +
+               "</w:t></w:r>";
       }
     }
   }
@@ -424,7 +493,9 @@ struct zufallsTeil {
         const std::string innen = bloecke(tiefe + 1) + absatz(tiefe + 1);
         p += "<w:r><mc:AlternateContent><mc:Choice><w:drawing><wps:txbx><w:txbxContent>" + innen +
              "</w:txbxContent></wps:txbx></w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox>"
-             "<w:txbxContent>" + innen + "</w:txbxContent></v:textbox></w:pict></mc:Fallback>"
+             "<w:txbxContent>" +
+             innen +
+             "</w:txbxContent></v:textbox></w:pict></mc:Fallback>"
              "</mc:AlternateContent></w:r>";
       }
       p += lauf();
@@ -465,7 +536,8 @@ struct pruefer {
   static void start(void* d, const XML_Char* name, const XML_Char**) {
     auto& p = *static_cast<pruefer*>(d);
     const std::string_view n = name;
-    if (n == "w:tc" || n == "w:txbxContent" || n == "w:sdtContent") p.offen.push_back({std::string(n)});
+    if (n == "w:tc" || n == "w:txbxContent" || n == "w:sdtContent")
+      p.offen.push_back({std::string(n)});
   }
   static void ende(void* d, const XML_Char* name) {
     auto& p = *static_cast<pruefer*>(d);
@@ -503,8 +575,9 @@ TEST(Vorlage, ZufaelligeTeileBleibenGueltig) {
   zufallsTeil z;
   const felder f = {{"Firma", "ACME"}, {"Ansprechpartner", " "}};
   for (int runde = 0; runde < 300; ++runde) {
-    const std::string rein = R"(<w:document xmlns:w="urn:w" xmlns:wps="urn:wps" xmlns:v="urn:v" xmlns:mc="urn:mc"><w:body>)" +
-                             z.bloecke(0) + "<w:sectPr/></w:body></w:document>";
+    const std::string rein =
+        R"(<w:document xmlns:w="urn:w" xmlns:wps="urn:wps" xmlns:v="urn:v" xmlns:mc="urn:mc"><w:body>)" +
+        z.bloecke(0) + "<w:sectPr/></w:body></w:document>";
     const std::string raus = fuelleXML(rein, f);
     SCOPED_TRACE(rein);
     const auto texte = absatzTexte(raus);
@@ -519,12 +592,14 @@ TEST(Vorlage, ZufaelligeTeileBleibenGueltig) {
 }
 
 TEST(Vorlage, IstTextTeil) {
-  for (const char* name : {"word/document.xml", "word/header1.xml", "word/footer2.xml", "word/header"}) {
+  for (const char* name :
+       {"word/document.xml", "word/header1.xml", "word/footer2.xml", "word/header"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(istTextTeil(name));
   }
-  for (const char* name : {"word/footnotes.xml", "word/endnotes.xml", "word/_rels/header1.xml.rels",
-                           "Word/Document.xml", "word/document2.xml", "word/styles.xml", "/word/document.xml"}) {
+  for (const char* name :
+       {"word/footnotes.xml", "word/endnotes.xml", "word/_rels/header1.xml.rels",
+        "Word/Document.xml", "word/document2.xml", "word/styles.xml", "/word/document.xml"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(istTextTeil(name));
   }
@@ -544,7 +619,9 @@ class Brief : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(ordner_); }
 
-  std::string pfad(std::string_view name) const { return dateien::text(ordner_ / dateien::pfad(name)); }
+  std::string pfad(std::string_view name) const {
+    return dateien::text(ordner_ / dateien::pfad(name));
+  }
   static std::string vorlage(std::string_view name) {
     return std::string(TESTDATEN) + "/vorlage/" + std::string(name);
   }
@@ -570,7 +647,8 @@ archiv::Leser oeffne(const std::string& pfad) {
 // The letter holds the template's entries in order with their headers, all
 // Deflate; unselected contents are byte-identical, selected ones well-formed.
 // Returns the letter's filled parts by name.
-std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad, const std::string& briefPfad) {
+std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad,
+                                               const std::string& briefPfad) {
   const archiv::Leser v = oeffne(vorlagePfad);
   const archiv::Leser b = oeffne(briefPfad);
   std::map<std::string, std::string> gefuellt;
@@ -622,23 +700,18 @@ TEST_F(Brief, LibreOfficeVorlageMitAllemDrum) {
   std::vector<std::string> erwartet = {"Absender: Erika Mustermann"};
   erwartet.insert(erwartet.end(), box.begin(), box.end());
   erwartet.insert(erwartet.end(), box.begin(), box.end());
-  erwartet.insert(erwartet.end(), {"",
-                                   "Beispiel & Co. KG",
-                                   "Hauptstraße 1",
-                                   "01067 Dresden",
-                                   "Leipzig, den 16.12.2026",
-                                   "Bewerbung bei Beispiel & Co. KG als Buchhalter",
-                                   "Sehr geehrte Damen und Herren,",
-                                   "Hier steht, warum ich zu Beispiel & Co. KG passe.",
-                                   "",
-                                   "Beispiel & Co. KG",
-                                   "Mit freundlichen Grüßen & [Unbekannt] <Ende>",
-                                   "Erika Mustermann"});
+  erwartet.insert(
+      erwartet.end(),
+      {"", "Beispiel & Co. KG", "Hauptstraße 1", "01067 Dresden", "Leipzig, den 16.12.2026",
+       "Bewerbung bei Beispiel & Co. KG als Buchhalter", "Sehr geehrte Damen und Herren,",
+       "Hier steht, warum ich zu Beispiel & Co. KG passe.", "", "Beispiel & Co. KG",
+       "Mit freundlichen Grüßen & [Unbekannt] <Ende>", "Erika Mustermann"});
   EXPECT_EQ(texteVon(teile["word/document.xml"]), erwartet);
   // The highlight stays on the filled run.
-  EXPECT_NE(teile["word/document.xml"].find(
-                "<w:shd w:fill=\"FFFF00\" w:val=\"clear\"/></w:rPr><w:t xml:space=\"preserve\">Hier steht"),
-            std::string::npos);
+  EXPECT_NE(
+      teile["word/document.xml"].find("<w:shd w:fill=\"FFFF00\" w:val=\"clear\"/></w:rPr><w:t "
+                                      "xml:space=\"preserve\">Hier steht"),
+      std::string::npos);
 }
 
 // LibreOffice Writer's table whose first cell ends with a nested table and
@@ -649,9 +722,9 @@ TEST_F(Brief, ZelleEndetNachInnererTabelleMitAbsatz) {
   const std::string ziel = pfad("tabelle.docx");
   ASSERT_TRUE(schreibeBrief(vorlage("tabelle.docx"), ziel, werte));
   const std::string dokument = pruefePaket(vorlage("tabelle.docx"), ziel)["word/document.xml"];
-  EXPECT_EQ(texteVon(dokument), (std::vector<std::string>{"Beispiel & Co. KG", "Beispiel & Co. KG",
-                                                          "Buchhalter", "", "Dresden",
-                                                          "Erika Mustermann"}));
+  EXPECT_EQ(texteVon(dokument),
+            (std::vector<std::string>{"Beispiel & Co. KG", "Beispiel & Co. KG", "Buchhalter", "",
+                                      "Dresden", "Erika Mustermann"}));
   EXPECT_EQ(blockFehler(dokument), std::vector<std::string>{});
 }
 
@@ -678,7 +751,8 @@ TEST_F(Brief, KopfdatenUndAuswahlDerTeile) {
     EXPECT_EQ(texteVon(teile["word/footer" + std::to_string(i) + ".xml"]),
               std::vector<std::string>{"Fuß " + std::to_string(i) + " Beispiel & Co. KG"});
   }
-  EXPECT_EQ(texteVon(teile["word/document.xml"]), std::vector<std::string>{"Beispiel & Co. KG in Dresden"});
+  EXPECT_EQ(texteVon(teile["word/document.xml"]),
+            std::vector<std::string>{"Beispiel & Co. KG in Dresden"});
 
   const archiv::Leser b = oeffne(ziel);
   const archiv::kopf& dokument = b.eintraege()[1];
@@ -719,7 +793,8 @@ TEST_F(Brief, FehlerDerVorlage) {
     SCOPED_TRACE(f.vorlage);
     const auto r = schreibeBrief(f.vorlage, pfad("brief.docx"), werte);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text, "die Vorlage " + text::zitiert(f.vorlage) + " lässt sich nicht öffnen: " + f.meldung);
+    EXPECT_EQ(r.error().text,
+              "die Vorlage " + text::zitiert(f.vorlage) + " lässt sich nicht öffnen: " + f.meldung);
     EXPECT_TRUE(dateienImOrdner().empty());
   }
   (void)dateien::loesche(leer);
@@ -744,10 +819,12 @@ TEST_F(Brief, DefekterEintragLoeschtNurDieTemporaereDatei) {
 }
 
 TEST_F(Brief, UebrigeTemporaereDateiWirdUeberschrieben) {
-  ASSERT_TRUE(dateien::Datei::erzeuge(pfad("b.docx.tmp")).value().schreibe(std::string(100000, 'x')));
+  ASSERT_TRUE(
+      dateien::Datei::erzeuge(pfad("b.docx.tmp")).value().schreibe(std::string(100000, 'x')));
   ASSERT_TRUE(schreibeBrief(vorlage("ohne_platzhalter.docx"), pfad("b.docx"), werte));
   EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"b.docx"});
-  EXPECT_EQ(oeffne(pfad("b.docx")).eintraege().size(), oeffne(vorlage("ohne_platzhalter.docx")).eintraege().size());
+  EXPECT_EQ(oeffne(pfad("b.docx")).eintraege().size(),
+            oeffne(vorlage("ohne_platzhalter.docx")).eintraege().size());
 }
 
 TEST_F(Brief, FehlerBeimAnlegenUndUmbenennen) {
@@ -763,7 +840,8 @@ TEST_F(Brief, FehlerBeimAnlegenUndUmbenennen) {
   r = schreibeBrief(vorlage("brief.docx"), pfad("ordner.docx"), werte);
   ASSERT_FALSE(r);
   EXPECT_EQ(dateienImOrdner(), (std::vector<std::string>{"ordner.docx", "ordner.docx.tmp"}));
-  EXPECT_EQ(oeffne(pfad("ordner.docx.tmp")).eintraege().size(), oeffne(vorlage("brief.docx")).eintraege().size());
+  EXPECT_EQ(oeffne(pfad("ordner.docx.tmp")).eintraege().size(),
+            oeffne(vorlage("brief.docx")).eintraege().size());
 }
 
 // LibreOffice opens the letter and finds the values in it. Skipped where
@@ -771,13 +849,15 @@ TEST_F(Brief, FehlerBeimAnlegenUndUmbenennen) {
 TEST_F(Brief, LibreOfficeLiestDenBrief) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice fehlt";
   ASSERT_TRUE(schreibeBrief(vorlage("brief.docx"), pfad("brief.docx"), werte));
-  const std::string befehl = "cd '" + dateien::text(ordner_) +
-                             "' && timeout 60 soffice --headless -env:UserInstallation=file://" +
-                             dateien::text(ordner_) + "/profil --convert-to 'txt:Text (encoded):UTF8' brief.docx >/dev/null 2>&1";
+  const std::string befehl =
+      "cd '" + dateien::text(ordner_) +
+      "' && timeout 60 soffice --headless -env:UserInstallation=file://" + dateien::text(ordner_) +
+      "/profil --convert-to 'txt:Text (encoded):UTF8' brief.docx >/dev/null 2>&1";
   ASSERT_EQ(std::system(befehl.c_str()), 0);
   const std::string text = dateien::liesGanz(pfad("brief.txt")).value();
-  for (const char* wert : {"Bewerbung bei Beispiel & Co. KG als Buchhalter", "Leipzig, den 16.12.2026",
-                           "Hauptstraße 1", "01067 Dresden", "Sehr geehrte Damen und Herren,"}) {
+  for (const char* wert :
+       {"Bewerbung bei Beispiel & Co. KG als Buchhalter", "Leipzig, den 16.12.2026",
+        "Hauptstraße 1", "01067 Dresden", "Sehr geehrte Damen und Herren,"}) {
     SCOPED_TRACE(wert);
     EXPECT_NE(text.find(wert), std::string::npos) << text;
   }

@@ -20,12 +20,18 @@ TEST(Zeichenreferenz, DekodiertWieHtml) {
       {"&amp", "&"},
       {"&AMP;", "&"},
       {"&lt;&gt;&quot;&apos;", "<>\"'"},
-      {"&notit;", "\xC2\xAC" "it;"},
+      {"&notit;",
+       "\xC2\xAC"
+       "it;"},
       {"&notin;", "\xE2\x88\x89"},
       {"&not", "\xC2\xAC"},
-      {"&copy2024", "\xC2\xA9" "2024"},
+      {"&copy2024",
+       "\xC2\xA9"
+       "2024"},
       {"&ampx", "&x"},
-      {"&Eacute;cole", "\xC3\x89" "cole"},
+      {"&Eacute;cole",
+       "\xC3\x89"
+       "cole"},
       {"&auml;&ouml;&uuml;&szlig;", "äöüß"},
       {"&nbsp;x", "\xC2\xA0x"},
       {"&NotNestedGreaterGreater;", "\xE2\xAA\xA2\xCC\xB8"},  // two code points

@@ -47,7 +47,8 @@ quelle wiederholt(std::string anfang, std::string stueck, std::uint64_t n, std::
     aus.clear();
     if (schritt == 0) aus = anfang;
     for (int i = 0; i < 4096 && schritt >= 1 && schritt <= n; ++i, ++schritt) aus += stueck;
-    if (schritt == 0) ++schritt;
+    if (schritt == 0)
+      ++schritt;
     else if (schritt == n + 1) {
       aus += ende;
       ++schritt;
@@ -80,8 +81,8 @@ class zipDatei {
     le16(kopf, 20);
     le16(kopf, 0x0800);  // names in UTF-8
     le16(kopf, 8);
-    le32(kopf, 0);       // time and date
-    le32(kopf, 0);       // checksum, sizes: patched below
+    le32(kopf, 0);  // time and date
+    le32(kopf, 0);  // checksum, sizes: patched below
     le32(kopf, 0);
     le32(kopf, 0);
     le16(kopf, static_cast<std::uint16_t>(e.name.size()));
@@ -99,7 +100,8 @@ class zipDatei {
     while (mehr) {
       stueck.clear();
       mehr = q(stueck);
-      crc = crc32(crc, reinterpret_cast<const Bytef*>(stueck.data()), static_cast<uInt>(stueck.size()));
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(stueck.data()),
+                  static_cast<uInt>(stueck.size()));
       roh += stueck.size();
       z.next_in = reinterpret_cast<Bytef*>(stueck.data());
       z.avail_in = static_cast<uInt>(stueck.size());
@@ -114,8 +116,8 @@ class zipDatei {
     }
     deflateEnd(&z);
 
-    const std::uint32_t angegeben =
-        static_cast<std::uint32_t>(e.angegeben >= 0 ? static_cast<std::uint64_t>(e.angegeben) : roh);
+    const std::uint32_t angegeben = static_cast<std::uint32_t>(
+        e.angegeben >= 0 ? static_cast<std::uint64_t>(e.angegeben) : roh);
     std::string werte;
     le32(werte, crc);
     le32(werte, static_cast<std::uint32_t>(gepackt));
@@ -201,7 +203,8 @@ const std::string xmlKopf = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone
 const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
 
 std::string zelle(std::string_view ref, std::string_view s) {
-  return "<c r=\"" + std::string(ref) + "\" t=\"inlineStr\"><is><t>" + std::string(s) + "</t></is></c>";
+  return "<c r=\"" + std::string(ref) + "\" t=\"inlineStr\"><is><t>" + std::string(s) +
+         "</t></is></c>";
 }
 
 // Sheet 1 "Meine Daten", complete.
@@ -220,9 +223,9 @@ std::string meineDaten() {
   return s + "</sheetData></worksheet>";
 }
 
-const std::string bewerbungKopf =
-    "<row r=\"1\">" + zelle("A1", "Firma") + zelle("B1", "Strasse") + zelle("C1", "PLZ") +
-    zelle("D1", "Ort") + zelle("E1", "Stelle") + "</row>";
+const std::string bewerbungKopf = "<row r=\"1\">" + zelle("A1", "Firma") + zelle("B1", "Strasse") +
+                                  zelle("C1", "PLZ") + zelle("D1", "Ort") + zelle("E1", "Stelle") +
+                                  "</row>";
 
 std::string bewerbung(int r) {
   const std::string n = std::to_string(r);
@@ -236,24 +239,38 @@ std::vector<eintrag> mappe(quelle bewerbungen, std::int64_t angegeben = -1, bool
   e.push_back({"[Content_Types].xml",
                text(xmlKopf +
                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                    "<Default Extension=\"rels\" "
+                    "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>")});
-  e.push_back({"_rels/.rels",
-               text(xmlKopf +
-                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                    "</Relationships>")});
-  e.push_back({"xl/workbook.xml",
-               text(xmlKopf + "<workbook " + ns +
-                    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-                    "<sheet name=\"Meine Daten\" sheetId=\"1\" r:id=\"rId1\"/>"
-                    "<sheet name=\"Bewerbungen\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>")});
-  std::string rels = xmlKopf +
-                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                     "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/>";
+  e.push_back(
+      {"_rels/.rels",
+       text(xmlKopf +
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "officeDocument\" Target=\"xl/workbook.xml\"/>"
+            "</Relationships>")});
+  e.push_back(
+      {"xl/workbook.xml",
+       text(xmlKopf + "<workbook " + ns +
+            " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+            "relationships\"><sheets>"
+            "<sheet name=\"Meine Daten\" sheetId=\"1\" r:id=\"rId1\"/>"
+            "<sheet name=\"Bewerbungen\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>")});
+  std::string rels =
+      xmlKopf +
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+      "Target=\"worksheets/sheet1.xml\"/>"
+      "<Relationship Id=\"rId2\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+      "Target=\"worksheets/sheet2.xml\"/>";
   if (texte)
-    rels += "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    rels +=
+        "<Relationship Id=\"rId3\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "sharedStrings\" Target=\"sharedStrings.xml\"/>";
   e.push_back({"xl/_rels/workbook.xml.rels", text(rels + "</Relationships>")});
   e.push_back({"xl/worksheets/sheet1.xml", text(meineDaten())});
   e.push_back({"xl/worksheets/sheet2.xml", std::move(bewerbungen), angegeben});
@@ -274,15 +291,21 @@ std::vector<eintrag> vorlage(quelle dokument, std::int64_t angegeben = -1) {
   e.push_back({"[Content_Types].xml",
                text(xmlKopf +
                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                    "<Default Extension=\"rels\" "
+                    "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                    "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                    "<Override PartName=\"/word/document.xml\" "
+                    "ContentType=\"application/"
+                    "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
                     "</Types>")});
-  e.push_back({"_rels/.rels",
-               text(xmlKopf +
-                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-                    "</Relationships>")});
+  e.push_back(
+      {"_rels/.rels",
+       text(xmlKopf +
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "officeDocument\" Target=\"word/document.xml\"/>"
+            "</Relationships>")});
   e.push_back({"word/document.xml", std::move(dokument), angegeben});
   return e;
 }
@@ -313,26 +336,32 @@ const std::map<std::string, std::function<std::vector<eintrag>()>, std::less<>> 
     // Workbooks.
     {"mappe-bombe",  // the sheet declares 1000 bytes and inflates to 2.5 GiB
      [] {
-       return mappe(wiederholt(xmlKopf + "<worksheet " + ns + "><sheetData>" + bewerbungKopf,
-                               "                ", anzahl(5 * gib / 32), "</sheetData></worksheet>"),
-                    1000);
+       return mappe(
+           wiederholt(xmlKopf + "<worksheet " + ns + "><sheetData>" + bewerbungKopf,
+                      "                ", anzahl(5 * gib / 32), "</sheetData></worksheet>"),
+           1000);
      }},
     {"mappe-bombe-ehrlich",  // the same sheet with its true size declared
      [] {
        return mappe(wiederholt(xmlKopf + "<worksheet " + ns + "><sheetData>" + bewerbungKopf,
-                               "                ", anzahl(5 * gib / 32), "</sheetData></worksheet>"));
+                               "                ", anzahl(5 * gib / 32),
+                               "</sheetData></worksheet>"));
      }},
-    {"mappe-eintraege", [] { return viele(mappe(bewerbungsblatt(bewerbung(2))), anzahl(1000000)); }},
+    {"mappe-eintraege",
+     [] { return viele(mappe(bewerbungsblatt(bewerbung(2))), anzahl(1000000)); }},
     {"mappe-texte",  // 10 million shared strings
      [] {
        auto e = mappe(bewerbungsblatt(bewerbung(2)), -1, true);
-       e.push_back({"xl/sharedStrings.xml",
-                    wiederholt(xmlKopf + "<sst " + ns + ">", "<si><t>a</t></si>", anzahl(10000000), "</sst>")});
+       e.push_back(
+           {"xl/sharedStrings.xml", wiederholt(xmlKopf + "<sst " + ns + ">", "<si><t>a</t></si>",
+                                               anzahl(10000000), "</sst>")});
        return e;
      }},
     {"mappe-xfd",  // one row with a cell at XFD
-     [] { return mappe(bewerbungsblatt(bewerbung(2).substr(0, bewerbung(2).size() - 6) +
-                                       zelle("XFD2", "ganz rechts") + "</row>")); }},
+     [] {
+       return mappe(bewerbungsblatt(bewerbung(2).substr(0, bewerbung(2).size() - 6) +
+                                    zelle("XFD2", "ganz rechts") + "</row>"));
+     }},
     {"mappe-xfd-viele",  // 1000 rows with a cell at XFD: 16 million cells
      [] {
        std::string zeilen;
@@ -350,23 +379,35 @@ const std::map<std::string, std::function<std::vector<eintrag>()>, std::less<>> 
      }},
     // Templates.
     {"vorlage-bombe",  // document.xml declares 1000 bytes and inflates to 2.5 GiB
-     [] { return vorlage(dokument("<w:p><w:r><w:t>", "                ", anzahl(5 * gib / 32), "</w:t></w:r></w:p>"), 1000); }},
-    {"vorlage-eintraege", [] {
-       return viele(vorlage(dokument("<w:p><w:r><w:t>[Firma]</w:t></w:r></w:p>", "", 0, "")), anzahl(1000000));
+     [] {
+       return vorlage(dokument("<w:p><w:r><w:t>", "                ", anzahl(5 * gib / 32),
+                               "</w:t></w:r></w:p>"),
+                      1000);
+     }},
+    {"vorlage-eintraege",
+     [] {
+       return viele(vorlage(dokument("<w:p><w:r><w:t>[Firma]</w:t></w:r></w:p>", "", 0, "")),
+                    anzahl(1000000));
      }},
     {"vorlage-tief-absatz",  // 100000 paragraphs nested in each other
-     [] { return vorlage(verschachtelt("<w:p><w:r><w:t>[Firma]</w:t></w:r>", "", "</w:p>", anzahl(100000))); }},
+     [] {
+       return vorlage(
+           verschachtelt("<w:p><w:r><w:t>[Firma]</w:t></w:r>", "", "</w:p>", anzahl(100000)));
+     }},
     {"vorlage-tief",  // ten million nested elements around one paragraph
      [] {
-       return vorlage(verschachtelt("<w:x>", "<w:p><w:r><w:t>[Firma]</w:t></w:r></w:p>", "</w:x>", anzahl(10000000)));
+       return vorlage(verschachtelt("<w:x>", "<w:p><w:r><w:t>[Firma]</w:t></w:r></w:p>", "</w:x>",
+                                    anzahl(10000000)));
      }},
     {"vorlage-zeile",  // 100 MB on one line: 2 million paragraphs with placeholders
      [] {
-       return vorlage(dokument("", "<w:p><w:r><w:t>[Firma] in [Ort]</w:t></w:r></w:p>", anzahl(2000000), ""));
+       return vorlage(
+           dokument("", "<w:p><w:r><w:t>[Firma] in [Ort]</w:t></w:r></w:p>", anzahl(2000000), ""));
      }},
     {"vorlage-ein-absatz",  // 100 MB on one line: one text element with 14 million placeholders
      [] {
-       return vorlage(dokument("<w:p><w:r><w:t>", "[Firma] [Ort] ", anzahl(7000000), "</w:t></w:r></w:p>"));
+       return vorlage(
+           dokument("<w:p><w:r><w:t>", "[Firma] [Ort] ", anzahl(7000000), "</w:t></w:r></w:p>"));
      }},
 };
 

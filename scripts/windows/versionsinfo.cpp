@@ -50,8 +50,9 @@ int wmain(int argc, wchar_t** argv) {
                       &laenge) ||
       laenge < sizeof(uebersetzung))
     return 1;
-  for (const wchar_t* name : {L"FileDescription", L"FileVersion", L"InternalName", L"LegalCopyright",
-                              L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
+  for (const wchar_t* name :
+       {L"FileDescription", L"FileVersion", L"InternalName", L"LegalCopyright", L"OriginalFilename",
+        L"ProductName", L"ProductVersion"}) {
     wchar_t pfad[128];
     swprintf(pfad, 128, L"\\StringFileInfo\\%04x%04x\\%ls", u->sprache, u->codepage, name);
     wchar_t* wert = nullptr;
