@@ -481,17 +481,23 @@ Ergebnis<> Schreiber::eintragen(const kopf& k, std::string_view gepackt, std::ui
   const std::uint64_t gepackt32 = grosseGroessen ? voll32 : gepackt.size();
   const std::uint64_t groesse32 = grosseGroessen ? voll32 : groesse;
 
+  // The fields the local header and the central directory share, from the
+  // version needed to the length of the name.
+  const auto gemeinsam = [&](std::string& s) {
+    haengeAn(s, benoetigt, 2);
+    haengeAn(s, schalter, 2);
+    haengeAn(s, deflate, 2);
+    haengeAn(s, k.dosZeit, 2);
+    haengeAn(s, k.dosDatum, 2);
+    haengeAn(s, crc, 4);
+    haengeAn(s, gepackt32, 4);
+    haengeAn(s, groesse32, 4);
+    haengeAn(s, k.name.size(), 2);
+  };
+
   std::string vorn;
   haengeAn(vorn, 0x04034b50, 4);
-  haengeAn(vorn, benoetigt, 2);
-  haengeAn(vorn, schalter, 2);
-  haengeAn(vorn, deflate, 2);
-  haengeAn(vorn, k.dosZeit, 2);
-  haengeAn(vorn, k.dosDatum, 2);
-  haengeAn(vorn, crc, 4);
-  haengeAn(vorn, gepackt32, 4);
-  haengeAn(vorn, groesse32, 4);
-  haengeAn(vorn, k.name.size(), 2);
+  gemeinsam(vorn);
   haengeAn(vorn, lokal.size(), 2);
   vorn += k.name;
   vorn += lokal;
@@ -499,15 +505,7 @@ Ergebnis<> Schreiber::eintragen(const kopf& k, std::string_view gepackt, std::ui
   std::string& v = verzeichnis_;
   haengeAn(v, 0x02014b50, 4);
   haengeAn(v, k.erstelltMit, 2);
-  haengeAn(v, benoetigt, 2);
-  haengeAn(v, schalter, 2);
-  haengeAn(v, deflate, 2);
-  haengeAn(v, k.dosZeit, 2);
-  haengeAn(v, k.dosDatum, 2);
-  haengeAn(v, crc, 4);
-  haengeAn(v, gepackt32, 4);
-  haengeAn(v, groesse32, 4);
-  haengeAn(v, k.name.size(), 2);
+  gemeinsam(v);
   haengeAn(v, zentral.size(), 2);
   haengeAn(v, k.kommentar.size(), 2);
   haengeAn(v, 0, 2);  // disk
