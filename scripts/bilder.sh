@@ -5,17 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-pakete="libreoffice-writer poppler-utils fonts-liberation2"
-fehlend=""
-for p in $pakete; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || fehlend="$fehlend $p"
-done
-if [ -n "$fehlend" ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  # shellcheck disable=SC2086
-  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $fehlend
-fi
+sh scripts/install-deps.sh libreoffice-writer poppler-utils fonts-liberation2
 
 sh scripts/install-deps.sh
 if [ ! -f build/release/build.ninja ]; then

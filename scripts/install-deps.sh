@@ -1,13 +1,17 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building and testing need.
+# Installs the Debian 12 packages that building and testing need, or the
+# packages named as arguments (the scripts that make pictures and the guide
+# name LibreOffice).
 # Idempotent: does nothing when every package is present. Run as root.
+#
+#   sh scripts/install-deps.sh [package...]
 set -eu
 
-pakete="g++ cmake ninja-build pkg-config libre2-dev libzip-dev libexpat1-dev
+pakete=${*:-"g++ cmake ninja-build pkg-config libre2-dev libzip-dev libexpat1-dev
 libutf8proc-dev libdeflate-dev zlib1g-dev libgtest-dev libbenchmark-dev
 g++-mingw-w64-x86-64-posix
 clang-16 libclang-rt-16-dev llvm-16
-poppler-utils"
+poppler-utils"}
 
 fehlend=""
 for p in $pakete; do
@@ -16,6 +20,6 @@ done
 [ -z "$fehlend" ] && exit 0
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
+apt-get -o DPkg::Lock::Timeout=900 update -qq
 # shellcheck disable=SC2086
-apt-get install -y -qq --no-install-recommends $fehlend
+apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $fehlend
