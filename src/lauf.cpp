@@ -117,8 +117,8 @@ void druckeZusammenfassung(std::ostream& aus, const zaehler& z) {
   aus << "\nFertig: " << z.neu << " neue " << mehrzahl(z.neu, "Bewerbung", "Bewerbungen")
       << " im Ordner " << text::zitiert(ausgabeName) << ".\n";
   if (z.schonDa > 0) {
-    aus << z.schonDa << ' ' << mehrzahl(z.schonDa, "Brief", "Briefe")
-        << " gab es schon – sie wurden nicht verändert.\n";
+    aus << z.schonDa << ' ' << mehrzahl(z.schonDa, "Brief", "Briefe") << " gab es schon – "
+        << mehrzahl(z.schonDa, "er wurde", "sie wurden") << " nicht verändert.\n";
   }
   if (z.uebersprungen > 0) {
     aus << z.uebersprungen << ' ' << mehrzahl(z.uebersprungen, "Firma", "Firmen")

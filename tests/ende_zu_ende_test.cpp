@@ -214,7 +214,7 @@ TEST_F(EndeZuEnde, ZusammenfassungInEinzahlUndOhneOffeneZeilen) {
                        "  schon da:  Anschreiben Lena Bergmann – Firma A (Stelle).docx\n"
                        "  NEU:       Anschreiben Lena Bergmann – Firma B (Stelle).docx\n"
                        "\nFertig: 1 neue Bewerbung im Ordner \"Bewerbungen\".\n"
-                       "1 Brief gab es schon – sie wurden nicht verändert.\n"
+                       "1 Brief gab es schon – er wurde nicht verändert.\n"
                        "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n" +
                        hinweis + "\n" + aufforderung);
   EXPECT_EQ(a.code, 0);
@@ -251,7 +251,7 @@ TEST_F(EndeZuEnde, ZweiZeilenMitDemselbenDateinamen) {
                        "  NEU:       Anschreiben Lena Bergmann – Firma A (Stelle).docx\n"
                        "  schon da:  Anschreiben Lena Bergmann – Firma A (Stelle).docx\n"
                        "\nFertig: 1 neue Bewerbung im Ordner \"Bewerbungen\".\n"
-                       "1 Brief gab es schon – sie wurden nicht verändert.\n" +
+                       "1 Brief gab es schon – er wurde nicht verändert.\n" +
                        hinweis + "\n" + aufforderung);
   EXPECT_NE(eintrag(ordner / "Bewerbungen" / "Anschreiben Lena Bergmann – Firma A (Stelle).docx",
                     "word/document.xml")

@@ -168,7 +168,7 @@ TEST(Zusammenfassung, ZeilenNachZaehlern) {
       {{1, 0, 0}, fertig + "1 neue Bewerbung" + ordner + jetzt},
       {{2, 1, 1},
        fertig + "2 neue Bewerbungen" + ordner +
-           "1 Brief gab es schon – sie wurden nicht verändert.\n"
+           "1 Brief gab es schon – er wurde nicht verändert.\n"
            "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n" +
            jetzt},
       {{0, 3, 2},
