@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "text.h"
+
 namespace dateien {
 
 std::filesystem::path pfad(std::string_view utf8) {
@@ -23,6 +25,11 @@ std::string verbinde(std::string_view ordner, std::string_view name) {
 }
 
 std::string letzterTeil(std::string_view p) { return text(pfad(p).filename()); }
+
+std::string zitiert(std::string_view p) {
+  constexpr bool windows = std::filesystem::path::preferred_separator == '\\';
+  return text::zitiert(p, windows ? text::Rueckstrich::einfach : text::Rueckstrich::doppelt);
+}
 
 bool gibtEs(std::string_view p) {
   std::error_code fehlerCode;

@@ -4,7 +4,9 @@
 // API explicitly (a std::filesystem::path made from a plain std::string would
 // go through the ANSI code page and mangle umlauts and the en dash). Failures
 // carry the operating system's own text, in the form "<was> <pfad>: <grund>",
-// for example "open /a/b.docx.tmp: Permission denied".
+// for example "open /a/b.docx.tmp: Permission denied"; on Windows <grund> is
+// the system's message (FormatMessage) in the user's language, for every
+// operation, never the C++ library's English wording.
 //
 // dateien_windows.cpp implements it on the wide API, dateien_posix.cpp for
 // the POSIX build; dateien.cpp holds what both share.
@@ -33,10 +35,17 @@ namespace dateien {
 // Any failure of the query counts as "no".
 [[nodiscard]] bool gibtEs(std::string_view pfad);
 
+// pfad in straight double quotes for a message, as text::zitiert writes it,
+// except that on Windows its backslashes stay single, so that the user reads
+// the path as Explorer shows it: "C:\Users\Lena\Anschreiben_Vorlage.docx".
+[[nodiscard]] std::string zitiert(std::string_view pfad);
+
 // Creates the folder and its missing parents (rwxr-xr-x less the umask
 // where the file system keeps permissions). An existing folder is success
-// and keeps its permissions; a file in its place fails with
-// "mkdir <pfad>: Not a directory".
+// and keeps its permissions; a file in its place fails with the system's
+// text for it: "mkdir <pfad>: Not a directory" on POSIX, on Windows the
+// text of ERROR_ALREADY_EXISTS in the user's language ("Eine Datei kann
+// nicht erstellt werden, wenn sie bereits vorhanden ist").
 [[nodiscard]] Ergebnis<> legeOrdnerAn(std::string_view pfad);
 
 // The whole content of a file, read at once; the file is closed before return.

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <system_error>
 
 #include "aufraeumen.h"
 
@@ -33,12 +32,26 @@ std::unexpected<Fehler> systemFehler(std::string_view was, std::string_view pfad
 
 }  // namespace
 
+// CreateDirectoryW rather than std::filesystem, whose errors come in the C++
+// library's English. A new folder gets the default attributes; an existing
+// one keeps its own.
 Ergebnis<> legeOrdnerAn(std::string_view p) {
-  // A new folder gets the default attributes; an existing one keeps its own.
-  std::error_code code;
-  std::filesystem::create_directories(pfad(p), code);
-  if (code) return fehler("mkdir " + std::string(p) + ": " + code.message());
-  return {};
+  const std::wstring name = breit(p);
+  if (CreateDirectoryW(name.c_str(), nullptr)) return {};
+  DWORD code = GetLastError();
+  if (code == ERROR_PATH_NOT_FOUND) {
+    const std::filesystem::path eltern = pfad(p).parent_path();
+    if (!eltern.empty() && eltern != pfad(p)) {
+      if (Ergebnis<> e = legeOrdnerAn(text(eltern)); !e) return e;
+      if (CreateDirectoryW(name.c_str(), nullptr)) return {};
+      code = GetLastError();
+    }
+  }
+  if (code == ERROR_ALREADY_EXISTS) {
+    const DWORD art = GetFileAttributesW(name.c_str());
+    if (art != INVALID_FILE_ATTRIBUTES && (art & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};
+  }
+  return systemFehler("mkdir", p, code);
 }
 
 Ergebnis<std::string> liesGanz(std::string_view p) {

@@ -270,7 +270,7 @@ bool gleichOhneGross(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-std::string zitiert(std::string_view s) {
+std::string zitiert(std::string_view s, Rueckstrich rueckstrich) {
   std::string aus = "\"";
   for (std::size_t pos = 0; pos < s.size();) {
     const Zeichen z = dekodiere(s, pos);
@@ -278,7 +278,7 @@ std::string zitiert(std::string_view s) {
     if (c == ersatzzeichen && z.laenge == 1) {
       aus += "\\x";
       hex(aus, static_cast<unsigned char>(s[pos]), 2);
-    } else if (c == U'"' || c == U'\\') {
+    } else if (c == U'"' || (c == U'\\' && rueckstrich == Rueckstrich::doppelt)) {
       aus += '\\';
       aus += static_cast<char>(c);
     } else if (istDruckbar(c)) {

@@ -71,10 +71,17 @@ void haengeAn(std::string& ziel, char32_t c);
 // equals "BEWERBUNGEN"; "Straße" does not equal "STRASSE").
 [[nodiscard]] bool gleichOhneGross(std::string_view a, std::string_view b);
 
-// s in straight double quotes, the way %q writes it: a backslash before '"'
-// and '\'; \a \b \f \n \r \t \v for those controls; other non-printable
-// characters as \xHH (ASCII), \uHHHH or \UHHHHHHHH; invalid bytes as \xHH.
-// Printable characters of any script, and the blank, stay as they are.
-[[nodiscard]] std::string zitiert(std::string_view s);
+// How zitiert() writes a backslash: escaped (doppelt), or as it is
+// (einfach) for a Windows path, which the user should read as Explorer
+// shows it.
+enum class Rueckstrich : bool { doppelt, einfach };
+
+// s in straight double quotes, the way a message quotes a name: a backslash
+// before '"' and (unless einfach) before '\'; \a \b \f \n \r \t \v for those
+// controls; other non-printable characters as \xHH (ASCII), \uHHHH or
+// \UHHHHHHHH; invalid bytes as \xHH. Printable characters of any script, and
+// the blank, stay as they are.
+[[nodiscard]] std::string zitiert(std::string_view s,
+                                  Rueckstrich rueckstrich = Rueckstrich::doppelt);
 
 }  // namespace text

@@ -735,7 +735,7 @@ Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& 
 Ergebnis<> schreibeBrief(std::string_view vorlage, std::string_view ziel, const felder& f) {
   const Ergebnis<archiv::Leser> paket = oeffneVorlage(vorlage);
   if (!paket)
-    return fehler("die Vorlage " + text::zitiert(vorlage) +
+    return fehler("die Vorlage " + dateien::zitiert(vorlage) +
                   " lässt sich nicht öffnen: " + paket.error().text);
 
   const std::string tmp = std::string(ziel) + ".tmp";

@@ -64,10 +64,11 @@ struct fuellung {
 // Writes the letter ziel (UTF-8 path) from the template vorlage: every entry
 // of the template in its order and with its header, Deflate-compressed, the
 // selected parts filled with f. Written to ziel + ".tmp", closed, then renamed
-// to ziel. Errors: "die Vorlage %q lässt sich nicht öffnen: %w" when the
-// template cannot be read, is no ZIP archive (an empty file gives the cause
-// "zip: not a valid zip file") or has no main document (cause "das
-// Hauptdokument word/document.xml fehlt"); otherwise the platform's error
+// to ziel. Errors: "die Vorlage "<vorlage>" lässt sich nicht öffnen: <grund>"
+// (the path as dateien::zitiert writes it) when the template cannot be
+// read, is no ZIP archive (an empty file gives the cause "zip: not a valid
+// zip file") or has no main document (cause "das Hauptdokument
+// word/document.xml fehlt"); otherwise the platform's error
 // unchanged. Every failure before the rename leaves neither the ".tmp" file
 // nor a file at ziel; a failed rename leaves the complete ".tmp" file.
 [[nodiscard]] Ergebnis<> schreibeBrief(std::string_view vorlage, std::string_view ziel,

@@ -152,6 +152,9 @@ TEST(Text, ZitiertWieProzentQ) {
     SCOPED_TRACE(f.eingabe);
     EXPECT_EQ(text::zitiert(f.eingabe), f.erwartet);
   }
+  // With single backslashes only the backslash changes: quotes and controls
+  // are still escaped.
+  EXPECT_EQ(text::zitiert("C:\\a\"b\n", text::Rueckstrich::einfach), R"("C:\a\"b\n")");
 }
 
 }  // namespace

@@ -794,7 +794,7 @@ TEST_F(Brief, FehlerDerVorlage) {
     const auto r = schreibeBrief(f.vorlage, pfad("brief.docx"), werte);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text,
-              "die Vorlage " + text::zitiert(f.vorlage) + " lässt sich nicht öffnen: " + f.meldung);
+              "die Vorlage " + dateien::zitiert(f.vorlage) + " lässt sich nicht öffnen: " + f.meldung);
     EXPECT_TRUE(dateienImOrdner().empty());
   }
   (void)dateien::loesche(leer);

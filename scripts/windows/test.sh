@@ -228,6 +228,27 @@ echo "kein ZIP" > "$arbeit/Bewerbungsliste.xlsx"
 eingaben "$arbeit/Bewerbungsliste.xlsx" $b/Anschreiben_Vorlage.docx
 vergleiche
 
+# An empty template (Explorer's "New > Word document") in a folder with
+# blanks: the message shows its path as Explorer does, backslashes single.
+fall leere_vorlage "Meine Bewerbungen 2026"
+eingaben $b/Bewerbungsliste.xlsx
+: > "$lordner/Anschreiben_Vorlage.docx"
+: > "$wordner/Anschreiben_Vorlage.docx"
+(cd "$anderswo" && PATH="$attrappen/linux:/usr/bin:/bin" "$lordner/Anschreibmeister" \
+  < "$leer" > "$arbeit/$name.linux.txt" 2>&1) || true
+(cd "$anderswo" && wine "$wordner/Anschreibmeister.exe" < "$leer" 2>&1 | sed 's/\r$//' \
+  > "$arbeit/$name.windows.txt") || true
+wvorlage=$(winepath -w "$wordner/Anschreiben_Vorlage.docx")
+erwartet=$(grep '^FEHLER: ' "$arbeit/$name.linux.txt" |
+  LPFAD="$lordner/Anschreiben_Vorlage.docx" WPFAD="$wvorlage" \
+    python3 -c 'import os, sys; print(sys.stdin.read().rstrip("\n").replace(os.environ["LPFAD"], os.environ["WPFAD"]))')
+if [[ $erwartet == *'die Vorlage "'*'\'* ]] && [[ $erwartet != *'\\'* ]] &&
+  grep -qxF "$erwartet" "$arbeit/$name.windows.txt"; then
+  ok "leere_vorlage: $erwartet"
+else
+  fehlt "leere_vorlage: erwartet »$erwartet«, gezeigt »$(grep '^FEHLER: ' "$arbeit/$name.windows.txt")«"
+fi
+
 # The workbook open in a spreadsheet program, which lets others only read it.
 fall geteilt Geteilt
 eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
