@@ -676,6 +676,163 @@ bool istTextTeil(std::string_view name) {
          name.starts_with("word/footer");
 }
 
+// --- Data parts ----------------------------------------------------------------
+//
+// Document properties and custom XML data hold no paragraphs and no runs:
+// each element text is filled on its own. The part's markup is walked once
+// to make sure it nests and to find the texts that may hold a placeholder;
+// those are then filled and written in place, the bytes between them copied.
+
+namespace {
+
+// Character data inside the root element: xml[start, ende).
+struct elementtext {
+  std::size_t start;
+  std::size_t ende;
+};
+
+// Markup that holds no elements and no element text: how it begins, and
+// what ends it.
+constexpr std::pair<std::string_view, std::string_view> ohneElemente[] = {
+    {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+
+// Whether the part is UTF-8, the encoding the filling writes: no NUL byte
+// (which the markup of UTF-16 has, and UTF-8 XML never), and a declaration
+// that names no other encoding.
+bool inUtf8(std::string_view s) {
+  if (s.find('\0') != std::string_view::npos) return false;
+  if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
+  if (!s.starts_with("<?xml")) return true;
+  const std::string_view erklaerung = s.substr(0, s.find("?>"));
+  std::size_t pos = erklaerung.find("encoding");
+  if (pos == std::string_view::npos) return true;
+  pos = erklaerung.find_first_of("\"'", pos);
+  if (pos == std::string_view::npos) return false;
+  const std::size_t ende = erklaerung.find(erklaerung[pos], pos + 1);
+  if (ende == std::string_view::npos) return false;
+  return text::gleichOhneGross(erklaerung.substr(pos + 1, ende - pos - 1), "UTF-8");
+}
+
+// The texts inside the root element that may hold a placeholder (a "[", or
+// a reference that may decode to one), in order; nullopt when the markup
+// does not nest or does not end, or holds a document type declaration.
+std::optional<std::vector<elementtext>> findeElementtexte(std::string_view s) {
+  std::vector<elementtext> texte;
+  std::vector<std::string_view> offen;  // names of the open elements
+  std::size_t pos = 0;                  // end of the markup before
+  for (std::size_t lt; (lt = s.find('<', pos)) != std::string_view::npos;) {
+    if (!offen.empty() && s.substr(pos, lt - pos).find_first_of("[&") != std::string_view::npos)
+      texte.push_back({pos, lt});
+    const std::string_view rest = s.substr(lt);
+    const auto art = std::ranges::find_if(ohneElemente,
+                                          [&](const auto& a) { return rest.starts_with(a.first); });
+    if (art != std::ranges::end(ohneElemente)) {
+      const std::size_t e = s.find(art->second, lt + art->first.size());
+      if (e == std::string_view::npos) return std::nullopt;
+      pos = e + art->second.size();
+      continue;
+    }
+    if (rest.starts_with("<!")) return std::nullopt;  // a document type declaration
+    const std::size_t gt = tagEnde(s, lt);
+    if (gt == std::string_view::npos) return std::nullopt;
+    pos = gt;
+    if (rest.starts_with("</")) {
+      if (offen.empty() || offen.back() != tagName(s.substr(lt + 2, gt - lt - 2)))
+        return std::nullopt;
+      offen.pop_back();
+      continue;
+    }
+    const std::string_view name = tagName(s.substr(lt + 1, gt - lt - 1));
+    if (name.empty()) return std::nullopt;
+    if (s[gt - 2] != '/') offen.push_back(name);
+  }
+  if (!offen.empty()) return std::nullopt;
+  return texte;
+}
+
+// s with each line end (CR LF, CR, LF) as one LF, the character an XML
+// parser reads for a literal line end.
+std::string zeilenendenAlsLF(std::string_view s) {
+  std::string aus;
+  aus.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\r') {
+      aus += s[i];
+      continue;
+    }
+    aus += '\n';
+    if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+  }
+  return aus;
+}
+
+// Appends s as character data: through escapeXML(), and a carriage return
+// as "&#13;", which a parser would otherwise read as a line feed.
+void haengeZeichendatenAn(std::string& aus, std::string_view s) {
+  for (std::size_t cr; (cr = s.find('\r')) != std::string_view::npos; s.remove_prefix(cr + 1)) {
+    aus += escapeXML(s.substr(0, cr));
+    aus += "&#13;";
+  }
+  aus += escapeXML(s);
+}
+
+// The element text roh, filled from f, as character data; nullopt when it
+// holds no known placeholder. Literal line ends become LF before the
+// references are decoded, as a parser reads them, so that a carriage return
+// left over came from a reference.
+std::optional<std::string> fuelleElementtext(std::string_view roh, const felder& f) {
+  const std::string text = zeichenreferenz::dekodiere(zeilenendenAlsLF(roh));
+  const re2::StringPiece ganz = stueck(text);
+  std::optional<std::string> aus;
+  std::size_t pos = 0;  // the bytes of text before it are written
+  re2::StringPiece m;
+  for (std::size_t suche = 0;
+       suche < text.size() &&
+       platzhalterMuster.Match(ganz, suche, text.size(), RE2::UNANCHORED, &m, 1);) {
+    const auto a = static_cast<std::size_t>(m.data() - text.data());
+    suche = a + m.size();
+    const auto wert = f.find(std::string_view(text).substr(a + 1, m.size() - 2));
+    if (wert == f.end()) continue;
+    if (!aus) aus.emplace();
+    haengeZeichendatenAn(*aus, std::string_view(text).substr(pos, a - pos));
+    haengeZeichendatenAn(*aus, zeilenendenAlsLF(wert->second));
+    pos = suche;
+  }
+  if (aus) haengeZeichendatenAn(*aus, std::string_view(text).substr(pos));
+  return aus;
+}
+
+}  // namespace
+
+bool istDatenTeil(std::string_view name) {
+  if (name == "docProps/core.xml" || name == "docProps/app.xml") return true;
+  constexpr std::string_view vorn = "customXml/item", hinten = ".xml";
+  if (name.size() <= vorn.size() + hinten.size() || !name.starts_with(vorn) ||
+      !name.ends_with(hinten))
+    return false;
+  const std::string_view nummer =
+      name.substr(vorn.size(), name.size() - vorn.size() - hinten.size());
+  return std::ranges::all_of(nummer, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string fuelleElementtexte(std::string_view xml, const felder& f) {
+  const std::optional<std::vector<elementtext>> texte =
+      inUtf8(xml) ? findeElementtexte(xml) : std::nullopt;
+  if (!texte) return std::string(xml);
+  std::string aus;
+  std::size_t pos = 0;  // the bytes of xml before it are written
+  for (const elementtext& t : *texte) {
+    const std::optional<std::string> neu =
+        fuelleElementtext(xml.substr(t.start, t.ende - t.start), f);
+    if (!neu) continue;
+    aus.append(xml, pos, t.start - pos);
+    aus += *neu;
+    pos = t.ende;
+  }
+  aus.append(xml, pos);
+  return aus;
+}
+
 namespace {
 
 constexpr std::string_view hauptdokument = "word/document.xml";
@@ -697,11 +854,39 @@ Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
   return paket;
 }
 
+// Adds entry i of the template to the letter unfilled: Deflate data as the
+// template holds them, anything else compressed.
+Ergebnis<> uebertrage(const archiv::Leser& vorlage, std::size_t i, archiv::Schreiber& brief) {
+  const archiv::kopf& k = vorlage.eintraege()[i];
+  if (k.methode == archiv::deflate) {
+    const Ergebnis<archiv::gepackt> gepackt = vorlage.liesGepackt(i);
+    if (!gepackt) return std::unexpected(gepackt.error());
+    return brief.uebernimm(k, *gepackt);
+  }
+  const Ergebnis<std::string> inhalt = vorlage.lies(i);
+  if (!inhalt) return std::unexpected(inhalt.error());
+  return brief.fuegeHinzu(k, *inhalt);
+}
+
+// Adds data part i filled; a part without a known placeholder goes in as
+// the template holds it, like any other entry.
+Ergebnis<> fuegeDatenHinzu(const archiv::Leser& vorlage, std::size_t i, const felder& f,
+                           archiv::Schreiber& brief) {
+  std::string gefuellt;
+  {
+    const Ergebnis<std::string> inhalt = vorlage.lies(i);
+    if (!inhalt) return std::unexpected(inhalt.error());
+    gefuellt = fuelleElementtexte(*inhalt, f);
+    if (gefuellt == *inhalt) return uebertrage(vorlage, i, brief);
+  }
+  return brief.fuegeHinzu(vorlage.eintraege()[i], gefuellt);
+}
+
 // Writes the letter's package into datei, entry by entry. Every entry is
 // read whole, which also verifies its checksum, before it goes into the
-// letter. A part that is filled is compressed anew, and so is what the
-// template stored uncompressed; every other entry keeps the template's
-// compressed bytes.
+// letter. A text part is compressed anew, and so is a data part that a
+// value went into and what the template stored uncompressed; every other
+// entry keeps the template's compressed bytes.
 Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& datei) {
   archiv::Schreiber brief([&datei](std::string_view bytes) { return datei.schreibe(bytes); });
   const auto& eintraege = vorlage.eintraege();
@@ -716,14 +901,10 @@ Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& 
         gefuellt = fuelle(*inhalt, f);
       }  // the template's text is let go before the letter's is compressed
       hinzu = brief.fuegeHinzu(k, gefuellt.ansicht());
-    } else if (k.methode == archiv::deflate) {
-      const Ergebnis<archiv::gepackt> gepackt = vorlage.liesGepackt(i);
-      if (!gepackt) return std::unexpected(gepackt.error());
-      hinzu = brief.uebernimm(k, *gepackt);
+    } else if (istDatenTeil(k.name)) {
+      hinzu = fuegeDatenHinzu(vorlage, i, f, brief);
     } else {
-      const Ergebnis<std::string> inhalt = vorlage.lies(i);
-      if (!inhalt) return std::unexpected(inhalt.error());
-      hinzu = brief.fuegeHinzu(k, *inhalt);
+      hinzu = uebertrage(vorlage, i, brief);
     }
     if (!hinzu) return hinzu;
   }

@@ -61,13 +61,43 @@ struct fuellung {
 // (case-sensitive, bytes).
 [[nodiscard]] bool istTextTeil(std::string_view name);
 
+// Whether the package entry of this name is a data part, whose element texts
+// are filled by fuelleElementtexte(): exactly "docProps/core.xml" (title,
+// author, ...), "docProps/app.xml" (company, ...) or "customXml/item" + one
+// or more ASCII digits + ".xml" (custom XML data). These are the parts
+// content controls are bound to (w:dataBinding), and a word processor shows
+// a bound control's data, not its text in the document. Compared
+// case-sensitive, as bytes: "customXml/itemProps1.xml", "customXml/_rels/..."
+// and "docProps/custom.xml" are no data parts.
+[[nodiscard]] bool istDatenTeil(std::string_view name);
+
+// Fills one data part. There are no paragraphs: each element text, the
+// character data between two pieces of markup (tags, comments, CDATA
+// sections, processing instructions) inside the root element, is one string,
+// so a placeholder never reaches across a tag or a comment. Its character
+// references are decoded as in a paragraph, every placeholder whose key is in
+// f is replaced by its value, and the text is written back through
+// escapeXML(). Line breaks: in a value each line end (CR LF, CR or LF)
+// becomes one LF, which a parser reads as the line break it is; in the
+// template's text a literal line end is written as the LF a parser reads for
+// it, and a carriage return written as a reference (&#13;) stays "&#13;", so
+// the text reads as before apart from the values. Texts without a known
+// placeholder (their references included), attributes, comments, CDATA
+// sections, processing instructions and everything outside the root element
+// stay byte for byte. A part whose markup does not nest or does not end,
+// that holds a document type declaration, or that is not UTF-8 (a NUL byte,
+// as UTF-16 has, or a declaration naming another encoding) comes back
+// unchanged.
+[[nodiscard]] std::string fuelleElementtexte(std::string_view xml, const felder& f);
+
 // Writes the letter ziel (UTF-8 path) from the template vorlage: every entry
 // of the template in its order and with its header, Deflate-compressed, the
-// selected parts filled with f. Written to ziel + ".tmp", closed, then renamed
-// to ziel. Errors: "die Vorlage "<vorlage>" lässt sich nicht öffnen: <grund>"
-// (the path as dateien::zitiert writes it) when the template cannot be
-// read, is no ZIP archive (an empty file gives the cause "zip: not a valid
-// zip file") or has no main document (cause "das Hauptdokument
+// text parts (istTextTeil) and data parts (istDatenTeil) filled with f.
+// Written to ziel + ".tmp", closed, then renamed to ziel.
+// Errors: "die Vorlage "<vorlage>" lässt sich nicht öffnen: <grund>" (the
+// path as dateien::zitiert writes it) when the template cannot be read, is
+// no ZIP archive (an empty file gives the cause "zip: not a valid zip
+// file") or has no main document (cause "das Hauptdokument
 // word/document.xml fehlt"); otherwise the platform's error
 // unchanged. Every failure before the rename leaves neither the ".tmp" file
 // nor a file at ziel; a failed rename leaves the complete ".tmp" file.

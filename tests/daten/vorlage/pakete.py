@@ -11,6 +11,22 @@ kaputt_gepackt.docx  Deflate entries that the template would pass on as they
                  are: one whose checksum is wrong, one whose data is no
                  valid Deflate stream.
 alt.docx         an old binary Word document under the new suffix.
+gebunden.docx    content controls bound to data, as Word writes them (w:sdt
+                 with w:dataBinding: prefix mappings, XPath, store item ID;
+                 every part's declaration followed by CR LF): author and
+                 title bound to the core properties, company to the
+                 extended properties, one control per placeholder to the
+                 elements of a custom XML part, named by the ds:itemID of its
+                 itemProps1.xml. Each control shows its placeholder in
+                 word/document.xml, as Word does until the data are filled.
+                 The data hold the placeholders: docProps/core.xml
+                 (dc:creator [Mein Name], dc:title with [Firma] and a
+                 reference, dc:subject with a reference and no placeholder,
+                 cp:keywords [Unbekannt]), docProps/app.xml (Company [Firma],
+                 the title in TitlesOfParts), customXml/item1.xml ([Firma]
+                 also in an attribute, a comment and a CDATA section, where
+                 it stays). itemProps1.xml holds a text [Firma] that Word
+                 does not write there, so that filling it by mistake shows.
 """
 import pathlib
 import struct
@@ -100,6 +116,142 @@ def kaputtGepackt():
     pfad.write_bytes(daten)
 
 
+# What Word writes before each part's root element.
+DEKLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+KERN_ID = "{6C3C8BC8-F283-45AE-878A-BAB7291924A1}"
+APP_ID = "{6668398D-A668-4E3E-A5EB-62B293D839F1}"
+DATEN_ID = "{5A1E3C2B-7D94-4F0E-9B6A-2C8D1E4F6A3B}"
+KERN_PRAEFIXE = ("xmlns:ns0='http://purl.org/dc/elements/1.1/' "
+                 "xmlns:ns1='http://schemas.openxmlformats.org/package/2006/metadata/"
+                 "core-properties' ")
+APP_PRAEFIXE = ("xmlns:ns0='http://schemas.openxmlformats.org/officeDocument/2006/"
+                "extended-properties' ")
+DATEN_NS = "urn:anschreibmeister:bewerbung"
+DATEN_PRAEFIXE = "xmlns:ns0='%s' " % DATEN_NS
+# Element of the custom XML part per placeholder key.
+DATENFELDER = [("Firma", "Firma"), ("Ansprechpartner", "Ansprechpartner"),
+               ("Strasse", "Strasse"), ("PLZ", "PLZ"), ("Ort", "Ort"), ("Stelle", "Stelle"),
+               ("Briefanrede", "Briefanrede"), ("Datum", "Datum"),
+               ("Mein Wohnort", "MeinWohnort"), ("Mein Name", "MeinName"),
+               ("Meine Straße", "MeineStrasse"), ("Meine PLZ und Ort", "MeinePLZundOrt"),
+               ("Mein Telefon", "MeinTelefon"), ("Meine E-Mail", "MeineEMail")]
+
+
+def steuerelement(nummer, alias, praefixe, xpath, speicher, text):
+    """An inline plain-text content control bound to xpath in the store item
+    speicher, showing text, as Word writes it."""
+    return ('<w:sdt><w:sdtPr><w:alias w:val="%s"/><w:tag w:val=""/><w:id w:val="%d"/>'
+            '<w:dataBinding w:prefixMappings="%s" w:xpath="%s" w:storeItemID="%s"/><w:text/>'
+            '</w:sdtPr><w:sdtContent><w:r><w:t>%s</w:t></w:r></w:sdtContent></w:sdt>'
+            % (alias, -1000 - nummer, praefixe, xpath, speicher, text))
+
+
+def gebundenerAbsatz(beschriftung, element):
+    return ('<w:p><w:r><w:t xml:space="preserve">%s: </w:t></w:r>%s</w:p>'
+            % (beschriftung, element))
+
+
+def gebunden():
+    absaetze = [
+        gebundenerAbsatz("Autor", steuerelement(
+            1, "Autor", KERN_PRAEFIXE, "/ns1:coreProperties[1]/ns0:creator[1]", KERN_ID,
+            "[Mein Name]")),
+        gebundenerAbsatz("Titel", steuerelement(
+            2, "Titel", KERN_PRAEFIXE, "/ns1:coreProperties[1]/ns0:title[1]", KERN_ID,
+            "Bewerbung bei [Firma] &lt;Entwurf&gt;")),
+        gebundenerAbsatz("Firma", steuerelement(
+            3, "Firma", APP_PRAEFIXE, "/ns0:Properties[1]/ns0:Company[1]", APP_ID, "[Firma]")),
+    ]
+    for i, (schluessel, element) in enumerate(DATENFELDER):
+        absaetze.append(gebundenerAbsatz(element, steuerelement(
+            10 + i, element, DATEN_PRAEFIXE, "/ns0:Bewerbung[1]/ns0:%s[1]" % element, DATEN_ID,
+            "[%s]" % schluessel)))
+    dokument = (DEKLARATION + '<w:document xmlns:w="%s"><w:body>%s<w:sectPr/></w:body>'
+                '</w:document>' % (W, "".join(absaetze)))
+    typen = (DEKLARATION +
+             '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+             '<Default Extension="rels" '
+             'ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+             '<Default Extension="xml" ContentType="application/xml"/>'
+             '<Override PartName="/word/document.xml" ContentType="application/'
+             'vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+             '<Override PartName="/customXml/itemProps1.xml" ContentType="application/'
+             'vnd.openxmlformats-officedocument.customXmlProperties+xml"/>'
+             '<Override PartName="/docProps/core.xml" '
+             'ContentType="application/vnd.openxmlformats-package.core-properties+xml"/>'
+             '<Override PartName="/docProps/app.xml" ContentType="application/'
+             'vnd.openxmlformats-officedocument.extended-properties+xml"/></Types>')
+    paket = (DEKLARATION +
+             '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+             '<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+             'relationships/extended-properties" Target="docProps/app.xml"/>'
+             '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/'
+             'relationships/metadata/core-properties" Target="docProps/core.xml"/>'
+             '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+             'relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+    dokumentBeziehungen = (
+        DEKLARATION +
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+        'relationships/customXml" Target="../customXml/item1.xml"/></Relationships>')
+    daten = ('<?xml version="1.0" encoding="UTF-8" standalone="no"?>'
+             '<Bewerbung xmlns="%s" quelle="[Firma]"><!-- [Firma] aus der Liste -->%s'
+             '<Notiz>vor <![CDATA[[Firma]]]> nach [Firma]</Notiz></Bewerbung>'
+             % (DATEN_NS, "".join("<%s>[%s]</%s>" % (e, s, e) for s, e in DATENFELDER)))
+    eigenschaften = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="no"?>\r\n'
+        '<ds:datastoreItem ds:itemID="%s" '
+        'xmlns:ds="http://schemas.openxmlformats.org/officeDocument/2006/customXml">'
+        '<ds:schemaRefs>[Firma]<ds:schemaRef ds:uri="%s"/></ds:schemaRefs></ds:datastoreItem>'
+        % (DATEN_ID, DATEN_NS))
+    datenBeziehungen = (
+        DEKLARATION +
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+        'relationships/customXmlProps" Target="itemProps1.xml"/></Relationships>')
+    kern = (DEKLARATION +
+            '<cp:coreProperties '
+            'xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" '
+            'xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:dcterms="http://purl.org/dc/terms/" '
+            'xmlns:dcmitype="http://purl.org/dc/dcmitype/" '
+            'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">'
+            '<dc:title>Bewerbung bei [Firma] &lt;Entwurf&gt;</dc:title>'
+            '<dc:subject>Anschreiben &amp; Lebenslauf</dc:subject>'
+            '<dc:creator>[Mein Name]</dc:creator><cp:keywords>[Unbekannt]</cp:keywords>'
+            '<dc:description></dc:description><cp:lastModifiedBy>[Mein Name]</cp:lastModifiedBy>'
+            '<cp:revision>3</cp:revision>'
+            '<dcterms:created xsi:type="dcterms:W3CDTF">2024-01-15T09:30:00Z</dcterms:created>'
+            '<dcterms:modified xsi:type="dcterms:W3CDTF">2024-01-15T10:00:00Z</dcterms:modified>'
+            '</cp:coreProperties>')
+    app = (DEKLARATION +
+           '<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/'
+           'extended-properties" '
+           'xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes">'
+           '<Template>Normal.dotm</Template><TotalTime>5</TotalTime><Pages>1</Pages>'
+           '<Words>40</Words><Characters>260</Characters>'
+           '<Application>Microsoft Office Word</Application><DocSecurity>0</DocSecurity>'
+           '<Lines>17</Lines><Paragraphs>17</Paragraphs><ScaleCrop>false</ScaleCrop>'
+           '<HeadingPairs><vt:vector size="2" baseType="variant"><vt:variant><vt:lpstr>Titel'
+           '</vt:lpstr></vt:variant><vt:variant><vt:i4>1</vt:i4></vt:variant></vt:vector>'
+           '</HeadingPairs><TitlesOfParts><vt:vector size="1" baseType="lpstr">'
+           '<vt:lpstr>Bewerbung bei [Firma] &lt;Entwurf&gt;</vt:lpstr></vt:vector>'
+           '</TitlesOfParts><Company>[Firma]</Company><LinksUpToDate>false</LinksUpToDate>'
+           '<CharactersWithSpaces>299</CharactersWithSpaces><SharedDoc>false</SharedDoc>'
+           '<HyperlinksChanged>false</HyperlinksChanged><AppVersion>16.0000</AppVersion>'
+           '</Properties>')
+    zeit = (1980, 1, 1, 0, 0, 0)
+    with zipfile.ZipFile(HIER / "gebunden.docx", "w") as z:
+        for name, inhalt in [("[Content_Types].xml", typen), ("_rels/.rels", paket),
+                             ("word/document.xml", dokument),
+                             ("word/_rels/document.xml.rels", dokumentBeziehungen),
+                             ("customXml/item1.xml", daten),
+                             ("customXml/itemProps1.xml", eigenschaften),
+                             ("customXml/_rels/item1.xml.rels", datenBeziehungen),
+                             ("docProps/core.xml", kern), ("docProps/app.xml", app)]:
+            z.writestr(eintrag(name, zeit, system=0), inhalt)
+
+
 def alt():
     # The start of an OLE compound file, as Word 97-2003 writes it.
     (HIER / "alt.docx").write_bytes(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 504)
@@ -110,3 +262,4 @@ if __name__ == "__main__":
     kaputt()
     kaputtGepackt()
     alt()
+    gebunden()
