@@ -1,6 +1,7 @@
 // Seeds for the fuzz targets that take one package part: writes every part
-// of the given packages that a letter fills (document, headers, footers) as
-// a file of its own into the folder given first.
+// of the given packages that a letter fills (document, headers, footers,
+// document properties, custom XML data) as a file of its own into the
+// folder given first.
 //
 //   saat <ordner> <paket.docx>...
 #include <cstdio>
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     auto paket = bytes ? archiv::Leser::oeffne(std::move(*bytes)) : std::unexpected(bytes.error());
     if (!paket) continue;  // not a package: nothing to take from it
     for (std::size_t i = 0; i < paket->eintraege().size(); ++i) {
-      if (!istTextTeil(paket->eintraege()[i].name)) continue;
+      const std::string& name = paket->eintraege()[i].name;
+      if (!istTextTeil(name) && !istDatenTeil(name)) continue;
       auto inhalt = paket->lies(i);
       if (!inhalt) continue;
       auto datei = dateien::Datei::erzeuge(
