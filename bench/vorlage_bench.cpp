@@ -9,7 +9,8 @@
 //   Programm   the release program on a workbook of 1,000 rows, 800 of them
 //              open, with the same template: wall time per letter and the
 //              program's peak memory;
-//   FuelleXML  the filling alone on a main document of about 1 MB.
+//   FuelleXML  the filling alone on a main document of about 1 MB;
+//   FuelleElementtexte  the filling of a data part of 1 and 16 MB.
 //
 // At the end the ratios Brief/Boden and Programm/Boden per letter.
 //
@@ -241,6 +242,21 @@ void FuelleXML(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(gross.size()));
 }
 BENCHMARK(FuelleXML)->Unit(benchmark::kMillisecond);
+
+// A custom XML data part of 1 and 16 MB: elements with a placeholder, with
+// references and no placeholder, and without either. Bytes per second stay
+// the same when the filling is linear.
+void FuelleElementtexte(benchmark::State& state) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Bewerbung xmlns=\"urn:b\">";
+  while (xml.size() < static_cast<std::size_t>(state.range(0)) << 20)
+    xml +=
+        "<Firma typ=\"[Firma]\">[Firma] in [Ort]</Firma><Notiz>Text &amp; mehr</Notiz>"
+        "<!-- [Firma] --><Leer/><Zeit>2024-01-15T09:30:00Z</Zeit>";
+  xml += "</Bewerbung>";
+  for (auto _ : state) benchmark::DoNotOptimize(fuelleElementtexte(xml, werte));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(xml.size()));
+}
+BENCHMARK(FuelleElementtexte)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // Remembers the median time per letter of each benchmark, for the ratios.
 class Bericht : public benchmark::ConsoleReporter {
