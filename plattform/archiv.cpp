@@ -14,7 +14,17 @@ namespace {
 
 constexpr std::uint32_t voll16 = 0xFFFF;
 constexpr std::uint32_t voll32 = 0xFFFFFFFF;
+
+// The format's signatures, each record's first four bytes.
+constexpr std::uint32_t lokalSignatur = 0x04034b50;     // local header
+constexpr std::uint32_t zentralSignatur = 0x02014b50;   // central directory record
+constexpr std::uint32_t endSignatur = 0x06054b50;       // end of central directory
+constexpr std::uint32_t zip64EndSignatur = 0x06064b50;  // Zip64 end of central directory
+constexpr std::uint32_t zip64OrtSignatur = 0x07064b50;  // Zip64 end of central directory locator
+
+// Extra fields that describe how an entry is stored.
 constexpr std::uint16_t zip64Feld = 0x0001;
+constexpr std::uint16_t aesFeld = 0x9901;
 
 // Flags that describe how an entry is stored (encryption, compression
 // options, data descriptor, strong encryption, masked header): they belong
@@ -65,86 +75,143 @@ void haengeAn(std::string& s, std::uint64_t wert, int bytes) {
   for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((wert >> (8 * i)) & 0xFF));
 }
 
-// --- The central directory as stored ---------------------------------------
+// --- The directory as stored ------------------------------------------------
 //
-// libzip 1.7 reports a modification time only after converting the MS-DOS
-// fields through the local time zone (which shifts times in a
-// daylight-saving gap and invents dates for invalid fields), and neither the
-// version nor the flag fields. Those come from the directory itself.
+// The entries' headers are read from the archive's own bytes: libzip 1.7
+// reports a modification time only after converting the MS-DOS fields
+// through the local time zone (which shifts times in a daylight-saving gap
+// and invents dates for invalid fields), neither the version nor the flag
+// fields, in place of a stored name the one of an Info-ZIP Unicode Path
+// field, and a local header's extra fields with those it shares with the
+// central directory moved to the front. libzip reads the contents.
 
 struct rohEintrag {
   std::uint16_t erstelltMit, schalter, dosZeit, dosDatum, interne;
   std::uint32_t attribute;
-  std::string_view name, kommentar;
+  std::string_view name, zusatz, kommentar;
+  std::uint64_t lokal;  // where the entry's local header begins
 };
 
 struct verzeichnisOrt {
-  std::uint64_t anzahl, beginn;
+  std::uint64_t anzahl, beginn, laenge;
 };
 
-// Where the central directory starts and how many records it has, from the
-// end record nearest the end of the archive (Zip64 where it says so).
+// Whether a directory of ort's size begins at ort.beginn and ends before
+// bis, where the end record that describes it lies.
+bool verzeichnisDa(std::string_view b, const verzeichnisOrt& ort, std::uint64_t bis) {
+  if (ort.beginn > bis || ort.laenge > bis - ort.beginn) return false;
+  return ort.anzahl == 0 || (bis - ort.beginn >= 4 && zahl(b, ort.beginn, 4) == zentralSignatur);
+}
+
+// The directory described by an end record at pos (by its Zip64 record where
+// the fields say so and a locator precedes it), if it is there.
+std::optional<verzeichnisOrt> verzeichnisLaut(std::string_view b, std::size_t pos) {
+  verzeichnisOrt ort{zahl(b, pos + 10, 2), zahl(b, pos + 16, 4), zahl(b, pos + 12, 4)};
+  std::uint64_t bis = pos;
+  const bool zip64 = ort.anzahl == voll16 || ort.beginn == voll32 || ort.laenge == voll32;
+  if (zip64 && pos >= 20 && zahl(b, pos - 20, 4) == zip64OrtSignatur) {
+    bis = zahl(b, pos - 20 + 8, 8);
+    if (b.size() < 56 || bis > b.size() - 56 || zahl(b, bis, 4) != zip64EndSignatur)
+      return std::nullopt;
+    ort = {zahl(b, bis + 32, 8), zahl(b, bis + 48, 8), zahl(b, bis + 40, 8)};
+  }
+  if (!verzeichnisDa(b, ort, bis)) return std::nullopt;
+  return ort;
+}
+
+// Where the central directory starts and how many records it has. An
+// archive comment may hold the end record's signature, so the last one is
+// not simply taken: the end record is the one nearest the end whose
+// directory is there and whose comment ends the archive; failing that, for
+// an archive with bytes after its comment (which libzip reads), the one
+// nearest the end whose directory is there and whose comment fits.
 std::optional<verzeichnisOrt> findeVerzeichnis(std::string_view b) {
   if (b.size() < 22) return std::nullopt;
   const std::size_t fruehestens = b.size() >= 22 + voll16 ? b.size() - 22 - voll16 : 0;
+  std::optional<verzeichnisOrt> ersatz;
   for (std::size_t pos = b.size() - 22 + 1; pos-- > fruehestens;) {
-    if (zahl(b, pos, 4) != 0x06054b50) continue;
-    verzeichnisOrt ort{zahl(b, pos + 10, 2), zahl(b, pos + 16, 4)};
-    const bool zip64 =
-        ort.anzahl == voll16 || ort.beginn == voll32 || zahl(b, pos + 12, 4) == voll32;
-    if (zip64 && pos >= 20 && zahl(b, pos - 20, 4) == 0x07064b50) {
-      const std::uint64_t satz = zahl(b, pos - 20 + 8, 8);
-      if (b.size() < 56 || satz > b.size() - 56 || zahl(b, satz, 4) != 0x06064b50)
-        return std::nullopt;
-      ort = {zahl(b, satz + 32, 8), zahl(b, satz + 48, 8)};
-    }
-    return ort;
+    if (zahl(b, pos, 4) != endSignatur) continue;
+    const std::uint64_t rest = b.size() - pos - 22;
+    const std::uint64_t kommentar = zahl(b, pos + 20, 2);
+    if (kommentar > rest) continue;
+    const auto ort = verzeichnisLaut(b, pos);
+    if (!ort) continue;
+    if (kommentar == rest) return ort;
+    if (!ersatz) ersatz = ort;
   }
-  return std::nullopt;
+  return ersatz;
+}
+
+// Calls feld(id, daten) for each extra field of a header's extra data, in
+// stored order. Bytes after the last whole field (padding, as some tools
+// align data with) are no field.
+template <class F>
+void jedesFeld(std::string_view zusatz, F&& feld) {
+  for (std::size_t pos = 0; zusatz.size() - pos >= 4;) {
+    const std::size_t laenge = zahl(zusatz, pos + 2, 2);
+    if (zusatz.size() - pos - 4 < laenge) return;
+    feld(static_cast<std::uint16_t>(zahl(zusatz, pos, 2)), zusatz.substr(pos + 4, laenge));
+    pos += 4 + laenge;
+  }
+}
+
+// Where the local header begins: the directory record's field, or its Zip64
+// extra field where that says 0xFFFFFFFF. The Zip64 field holds, in this
+// order, those of the sizes and the offset whose own fields are full.
+std::uint64_t lokalerOrt(std::string_view satz, std::string_view zusatz) {
+  std::uint64_t ort = zahl(satz, 42, 4);
+  if (ort != voll32) return ort;
+  const std::size_t vor =
+      (zahl(satz, 24, 4) == voll32 ? 8 : 0) + (zahl(satz, 20, 4) == voll32 ? 8 : 0);
+  jedesFeld(zusatz, [&](std::uint16_t id, std::string_view daten) {
+    if (id == zip64Feld && daten.size() >= vor + 8) ort = zahl(daten, vor, 8);
+  });
+  return ort;
 }
 
 std::optional<std::vector<rohEintrag>> zentralverzeichnis(std::string_view b) {
   const auto ort = findeVerzeichnis(b);
-  if (!ort || ort->beginn > b.size()) return std::nullopt;
+  if (!ort) return std::nullopt;
   std::vector<rohEintrag> eintraege;
   std::size_t pos = ort->beginn;
   for (std::uint64_t i = 0; i < ort->anzahl; ++i) {
-    if (b.size() - pos < 46 || zahl(b, pos, 4) != 0x02014b50) return std::nullopt;
+    if (b.size() - pos < 46 || zahl(b, pos, 4) != zentralSignatur) return std::nullopt;
     const std::size_t n = zahl(b, pos + 28, 2), m = zahl(b, pos + 30, 2), k = zahl(b, pos + 32, 2);
     if (b.size() - pos - 46 < n + m + k) return std::nullopt;
-    eintraege.push_back({static_cast<std::uint16_t>(zahl(b, pos + 4, 2)),
-                         static_cast<std::uint16_t>(zahl(b, pos + 8, 2)),
-                         static_cast<std::uint16_t>(zahl(b, pos + 12, 2)),
-                         static_cast<std::uint16_t>(zahl(b, pos + 14, 2)),
-                         static_cast<std::uint16_t>(zahl(b, pos + 36, 2)),
-                         static_cast<std::uint32_t>(zahl(b, pos + 38, 4)), b.substr(pos + 46, n),
-                         b.substr(pos + 46 + n + m, k)});
+    const std::string_view satz = b.substr(pos, 46), zusatz = b.substr(pos + 46 + n, m);
+    eintraege.push_back({static_cast<std::uint16_t>(zahl(satz, 4, 2)),
+                         static_cast<std::uint16_t>(zahl(satz, 8, 2)),
+                         static_cast<std::uint16_t>(zahl(satz, 12, 2)),
+                         static_cast<std::uint16_t>(zahl(satz, 14, 2)),
+                         static_cast<std::uint16_t>(zahl(satz, 36, 2)),
+                         static_cast<std::uint32_t>(zahl(satz, 38, 4)), b.substr(pos + 46, n),
+                         zusatz, b.substr(pos + 46 + n + m, k), lokalerOrt(satz, zusatz)});
     pos += 46 + n + m + k;
   }
   return eintraege;
 }
 
-std::vector<zusatzfeld> zusatzfelder(zip_t* za, zip_uint64_t i, zip_flags_t wo) {
+// The extra data of the local header at ort; none where no local header is
+// (reading the entry then fails with libzip's text).
+std::string_view lokalerZusatz(std::string_view b, std::uint64_t ort) {
+  if (ort > b.size() || b.size() - ort < 30 || zahl(b, ort, 4) != lokalSignatur) return {};
+  const std::size_t n = zahl(b, ort + 26, 2), m = zahl(b, ort + 28, 2);
+  if (b.size() - ort - 30 < n + m) return {};
+  return b.substr(ort + 30 + n, m);
+}
+
+// The extra fields of one header in their stored order, without those that
+// describe the stored form: Zip64 sizes and offset, and WinZip's AES
+// encryption.
+std::vector<zusatzfeld> zusatzfelder(std::string_view zusatz) {
   std::vector<zusatzfeld> felder;
-  const zip_int16_t n = zip_file_extra_fields_count(za, i, wo);
-  for (zip_int16_t j = 0; j < n; ++j) {
-    zip_uint16_t id = 0, laenge = 0;
-    const zip_uint8_t* daten = zip_file_extra_field_get(za, i, j, &id, &laenge, wo);
-    if (daten == nullptr && laenge > 0) continue;
-    felder.push_back({id, daten == nullptr
-                              ? std::string()
-                              : std::string(reinterpret_cast<const char*>(daten), laenge)});
-  }
+  jedesFeld(zusatz, [&](std::uint16_t id, std::string_view daten) {
+    if (id != zip64Feld && id != aesFeld) felder.push_back({id, std::string(daten)});
+  });
   return felder;
 }
 
-Ergebnis<kopf> leseKopf(zip_t* za, zip_uint64_t i, const rohEintrag& roh) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr)
-    return fehler("stat entry " + std::to_string(i) + ": " + archivFehler(za));
-  // libzip and the directory must speak of the same entry.
-  if (roh.name != st.name) return fehler("Zip archive inconsistent");
+kopf leseKopf(std::string_view b, const rohEintrag& roh, const angaben& a) {
   kopf k;
   k.name = roh.name;
   k.kommentar = roh.kommentar;
@@ -154,12 +221,12 @@ Ergebnis<kopf> leseKopf(zip_t* za, zip_uint64_t i, const rohEintrag& roh) {
   k.dosDatum = roh.dosDatum;
   k.interneAttribute = roh.interne;
   k.attribute = roh.attribute;
-  if (st.valid & ZIP_STAT_COMP_METHOD) k.methode = st.comp_method;
-  if (st.valid & ZIP_STAT_SIZE) k.groesse = st.size;
-  if (st.valid & ZIP_STAT_COMP_SIZE) k.gepacktGroesse = st.comp_size;
-  if (st.valid & ZIP_STAT_CRC) k.crc = st.crc;
-  k.lokal = zusatzfelder(za, i, ZIP_FL_LOCAL);
-  k.zentral = zusatzfelder(za, i, ZIP_FL_CENTRAL);
+  k.lokal = zusatzfelder(lokalerZusatz(b, roh.lokal));
+  k.zentral = zusatzfelder(roh.zusatz);
+  k.methode = a.methode;
+  k.groesse = a.groesse;
+  k.gepacktGroesse = a.gepacktGroesse;
+  k.crc = a.crc;
   return k;
 }
 
@@ -254,13 +321,11 @@ Ergebnis<Leser> Leser::ueber(std::string_view inhalt, Koepfe koepfe) {
 Ergebnis<> Leser::leseKoepfe() {
   const auto roh = zentralverzeichnis(inhalt_);
   const std::size_t n = anzahl();
+  // Entry i of the headers is entry i of libzip's contents.
   if (!roh || roh->size() != n) return fehler("Zip archive inconsistent");
   eintraege_.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    auto k = leseKopf(archiv_, i, (*roh)[i]);
-    if (!k) return std::unexpected(k.error());
-    eintraege_.push_back(std::move(*k));
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    eintraege_.push_back(leseKopf(inhalt_, (*roh)[i], angabenVon(i)));
   return {};
 }
 
@@ -496,14 +561,14 @@ Ergebnis<> Schreiber::eintragen(const kopf& k, std::string_view gepackt, std::ui
   };
 
   std::string vorn;
-  haengeAn(vorn, 0x04034b50, 4);
+  haengeAn(vorn, lokalSignatur, 4);
   gemeinsam(vorn);
   haengeAn(vorn, lokal.size(), 2);
   vorn += k.name;
   vorn += lokal;
 
   std::string& v = verzeichnis_;
-  haengeAn(v, 0x02014b50, 4);
+  haengeAn(v, zentralSignatur, 4);
   haengeAn(v, k.erstelltMit, 2);
   gemeinsam(v);
   haengeAn(v, zentral.size(), 2);
@@ -528,7 +593,7 @@ Ergebnis<> Schreiber::beende() {
   std::string ende;
   if (anzahl_ >= voll16 || beginn >= voll32 || laenge >= voll32) {
     const std::uint64_t satz = beginn + laenge;
-    haengeAn(ende, 0x06064b50, 4);
+    haengeAn(ende, zip64EndSignatur, 4);
     haengeAn(ende, 44, 8);  // size of the rest of this record
     haengeAn(ende, 45, 2);  // version made by
     haengeAn(ende, 45, 2);  // version needed
@@ -537,12 +602,12 @@ Ergebnis<> Schreiber::beende() {
     haengeAn(ende, anzahl_, 8);
     haengeAn(ende, laenge, 8);
     haengeAn(ende, beginn, 8);
-    haengeAn(ende, 0x07064b50, 4);
+    haengeAn(ende, zip64OrtSignatur, 4);
     haengeAn(ende, 0, 4);  // the disk of the Zip64 end record
     haengeAn(ende, satz, 8);
     haengeAn(ende, 1, 4);  // number of disks
   }
-  haengeAn(ende, 0x06054b50, 4);
+  haengeAn(ende, endSignatur, 4);
   haengeAn(ende, 0, 4);  // this disk, the directory's disk
   haengeAn(ende, std::min<std::uint64_t>(anzahl_, voll16), 2);
   haengeAn(ende, std::min<std::uint64_t>(anzahl_, voll16), 2);

@@ -45,12 +45,16 @@ inline constexpr std::uint64_t unbegrenzt = std::numeric_limits<std::uint64_t>::
 struct zusatzfeld {
   std::uint16_t id;
   std::string daten;
+
+  bool operator==(const zusatzfeld&) const = default;
 };
 
 // The header of one entry as the archive holds it, fields raw as stored.
-// Extra fields that describe the stored form (Zip64, Info-ZIP Unicode name
-// and comment, AES) are not listed; the writer makes Zip64 anew where the
-// new archive needs it.
+// Extra fields are listed in their stored order, apart from those that
+// describe the stored form (Zip64, AES encryption); the writer makes Zip64
+// anew where the new archive needs it. An Info-ZIP Unicode Path or Comment
+// field is listed like any other: its checksum refers to the stored name or
+// comment, which the writer keeps, so it stays true.
 struct kopf {
   std::string name;               // bytes as stored
   std::string kommentar;          // bytes as stored
@@ -60,7 +64,8 @@ struct kopf {
   std::uint16_t dosDatum = 0;     //   exactly as stored (no time zone applies)
   std::uint16_t interneAttribute = 0;
   std::uint32_t attribute = 0;       // external attributes
-  std::vector<zusatzfeld> lokal;     // extra fields of the local header
+  std::vector<zusatzfeld> lokal;     // extra fields of the local header (none where
+                                     //   no local header is where the directory says)
   std::vector<zusatzfeld> zentral;   // extra fields of the central directory
   std::uint16_t methode = 0;         // compression method (gespeichert, deflate, ...)
   std::uint64_t groesse = 0;         // declared uncompressed size, not trusted
@@ -82,7 +87,9 @@ struct gepackt {
 // enough to check an entry and to read it, whatever oeffne() read of the
 // headers.
 struct angaben {
-  std::string_view name;        // bytes as stored; valid while the Leser lives
+  // Bytes as stored, or the name of an Info-ZIP Unicode Path field, which
+  // libzip takes instead; valid while the Leser lives.
+  std::string_view name;
   std::uint16_t methode = 0;    // compression method (gespeichert, deflate, ...)
   bool verschluesselt = false;  // locked by a password (PKWARE or AES encryption)
   std::uint64_t groesse = 0;    // declared uncompressed size, not trusted
@@ -132,11 +139,16 @@ class Strom {
 
 // What oeffne() reads of the entries' headers.
 enum class Koepfe {
-  // Every field of kopf, for eintraege(): the central directory is read a
-  // second time for the fields libzip does not report (version, flags,
-  // MS-DOS time and date, attributes, comment), and each local header for
-  // its extra fields. A directory that disagrees with libzip's fails the
-  // opening with "Zip archive inconsistent".
+  // Every field of kopf, for eintraege(): the headers as stored are read
+  // from the central directory and each local header (libzip does not
+  // report all of them, nor all as stored); methods, sizes and checksums are
+  // libzip's, which reads the contents. A directory that is not where the
+  // end record says, or that counts other entries than libzip's, fails the
+  // opening with "Zip archive inconsistent". The end record is the one
+  // nearest the end whose directory is there and whose comment ends the
+  // archive (an archive comment may hold the end record's signature), else,
+  // as libzip allows bytes after the comment, the nearest whose directory
+  // is there and whose comment fits.
   alle,
   // None: eintraege() stays empty, and the archive costs what libzip's own
   // directory costs (for a package of a million entries, of which a reader
@@ -248,8 +260,7 @@ class Schreiber {
 
   // Compresses inhalt (at level 1) and adds it as an entry. Errors: the
   // Senke's, or "add <name>: <grund>", "add <name>: File already exists" for
-  // a name that is there already (a template with duplicate names, which
-  // libzip reads).
+  // a name that is there already (byte for byte).
   [[nodiscard]] Ergebnis<> fuegeHinzu(const kopf& k, std::string_view inhalt);
 
   // Adds an entry whose Deflate data are given: written as they are.

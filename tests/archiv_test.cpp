@@ -282,6 +282,122 @@ TEST(Archiv, AngabenAusDemVerzeichnis) {
   EXPECT_TRUE(zu.angabenVon(1).verschluesselt);
 }
 
+// The ids and sizes of a header's extra fields, in order.
+std::vector<std::pair<std::uint16_t, std::size_t>> felder(
+    const std::vector<archiv::zusatzfeld>& f) {
+  std::vector<std::pair<std::uint16_t, std::size_t>> aus;
+  for (const archiv::zusatzfeld& z : f) aus.emplace_back(z.id, z.daten.size());
+  return aus;
+}
+
+// The archive with the central directory record of entry name (the last
+// copy of the name) giving its local header's offset in a Zip64 extra field,
+// as for an entry beyond 4 GiB.
+std::string ortInZip64(std::string bytes, std::string_view name) {
+  const std::size_t satz = bytes.rfind(name) - 46;
+  const std::string ort = bytes.substr(satz + 42, 4);
+  bytes.replace(satz + 42, 4, "\xFF\xFF\xFF\xFF");
+  bytes[satz + 30] = static_cast<char>(bytes[satz + 30] + 12);  // extra length, below 256
+  bytes.insert(satz + 46 + name.size(),
+               std::string("\x01\x00\x08\x00", 4) + ort + std::string(4, '\0'));
+  const std::size_t ende = bytes.rfind(std::string("PK\x05\x06", 4));
+  bytes[ende + 12] = static_cast<char>(bytes[ende + 12] + 12);  // directory size, below 256
+  return bytes;
+}
+
+// Headers as ZIP tools store them: the name in its stored bytes also where
+// an Info-ZIP Unicode Path field gives another (libzip reports that one),
+// and the extra fields of both headers in their stored order (libzip moves
+// the local fields that the central directory shares to the front).
+TEST(Archiv, KoepfeWieGespeichert) {
+  struct Fall {
+    std::string was, bytes;
+    std::size_t eintrag;
+    std::string name;
+    std::vector<std::pair<std::uint16_t, std::size_t>> lokal, zentral;
+  };
+  const auto liesVorlage = [](std::string_view name) {
+    return dateien::liesGanz(vorlage(name)).value();
+  };
+  const std::string unicode = "word/media/Grüße.txt";
+  const std::vector<Fall> faelle = {
+      // Code page 437: 0x81 is "ü", 0xE1 "ß".
+      {"unicode_name.docx",
+       liesVorlage("unicode_name.docx"),
+       2,
+       "word/media/Gr\x81\xe1"
+       "e.txt",
+       {{0x5455, 5}, {0x7075, 5 + unicode.size()}},
+       {{0x5455, 5}, {0x7075, 5 + unicode.size()}}},
+      // Info-ZIP zip: the timestamp with modification and access time in the
+      // local header, with the modification time alone in the central one;
+      // the Unix owner in both.
+      {"infozip.docx",
+       liesVorlage("infozip.docx"),
+       2,
+       "word/document.xml",
+       {{0x5455, 9}, {0x7875, 11}},
+       {{0x5455, 5}, {0x7875, 11}}},
+      // The local header found through the Zip64 field, which is not listed.
+      {"Ort in Zip64",
+       ortInZip64(liesVorlage("kopfdaten.docx"), "word/document.xml"),
+       1,
+       "word/document.xml",
+       {{0x5455, 5}, {0xCAFE, 3}},
+       {{0x5455, 5}, {0xCAFE, 3}}},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    const archiv::Leser l = oeffne(f.bytes);
+    ASSERT_GT(l.eintraege().size(), f.eintrag);
+    const archiv::kopf& k = l.eintraege()[f.eintrag];
+    EXPECT_EQ(k.name, f.name);
+    EXPECT_FALSE(k.utf8());
+    EXPECT_EQ(felder(k.lokal), f.lokal);
+    EXPECT_EQ(felder(k.zentral), f.zentral);
+    EXPECT_TRUE(l.lies(f.eintrag));
+  }
+  // The Unicode Path field as stored: version 1, the checksum of the stored
+  // name, the name in UTF-8.
+  const archiv::Leser l = oeffne(dateien::liesGanz(vorlage("unicode_name.docx")).value());
+  const archiv::kopf& k = l.eintraege()[2];
+  EXPECT_EQ(k.zentral[1].daten.substr(5), unicode);
+  EXPECT_EQ(k.lokal[1], k.zentral[1]);
+  EXPECT_EQ(l.angabenVon(2).name, unicode);
+  EXPECT_EQ(l.lies(2).value(), "Grüße");
+}
+
+// The end record is the one whose directory is where it says and whose
+// comment ends the archive, not merely the last signature.
+TEST(Archiv, EndsatzTrotzSignaturImKommentar) {
+  const std::string mitKommentar = dateien::liesGanz(vorlage("kommentar_signatur.docx")).value();
+  const std::string bytes = zip({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", "d"}});
+  // A comment that is an end record reaching the archive's end, but with
+  // the directory at the first local header.
+  std::string endsatzImKommentar = bytes;
+  endsatzImKommentar[endsatzImKommentar.size() - 2] = 22;
+  endsatzImKommentar += bytes.substr(bytes.size() - 22, 16) + std::string(6, '\0');
+  struct Fall {
+    std::string was, bytes;
+  };
+  const std::vector<Fall> faelle = {
+      {"Signatur im Kommentar", mitKommentar},
+      {"Endsatz im Kommentar", endsatzImKommentar},
+      // libzip reads an archive with bytes after its end record, and so
+      // does the reader.
+      {"Bytes nach dem Endsatz", bytes + "Anhang"},
+      {"Bytes nach dem Kommentar", mitKommentar + std::string("PK\x05\x06", 4) + "Anhang"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    const archiv::Leser l = oeffne(f.bytes);
+    ASSERT_EQ(l.eintraege().size(), 2u);
+    EXPECT_EQ(l.eintraege()[0].name, "[Content_Types].xml");
+    EXPECT_EQ(l.eintraege()[1].name, "word/document.xml");
+    EXPECT_TRUE(l.lies(1));
+  }
+}
+
 TEST(Archiv, FindetNamenOhneGrossUndKlein) {
   // \x81 is no UTF-8: libzip reads the name as CP437, where it is "ü".
   const archiv::Leser l = oeffne(zip({{"xl/workbook.xml", "a"},

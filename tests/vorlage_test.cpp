@@ -770,7 +770,8 @@ std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad,
     EXPECT_EQ(kb.dosDatum, kv.dosDatum);
     EXPECT_EQ(kb.erstelltMit, kv.erstelltMit);
     EXPECT_EQ(kb.attribute, kv.attribute);
-    EXPECT_EQ(kb.zentral.size(), kv.zentral.size());
+    EXPECT_EQ(kb.zentral, kv.zentral);
+    EXPECT_EQ(kb.lokal, kv.lokal);
     EXPECT_EQ(kb.methode, archiv::deflate);
     const auto inhaltV = v.lies(i);
     const auto inhaltB = b.lies(i);
@@ -871,6 +872,44 @@ TEST_F(Brief, KopfdatenUndAuswahlDerTeile) {
   // The archive comment is not carried over.
   const std::string bytes = dateien::liesGanz(ziel).value();
   EXPECT_EQ(bytes.find("Archivkommentar"), std::string::npos);
+}
+
+// Templates as ZIP tools write them: each letter keeps the headers as
+// stored (pruefePaket), among them a name in code page 437 with its Info-ZIP
+// Unicode Path field, whose checksum refers to the stored name, and the
+// local extra fields in the order Info-ZIP zip wrote them.
+TEST_F(Brief, VorlagenAusZipProgrammen) {
+  struct Fall {
+    std::string vorlage;
+    std::size_t eintrag;
+    std::string name;  // as stored
+    std::vector<std::uint16_t> lokal;
+  };
+  const std::vector<Fall> faelle = {
+      {"unicode_name.docx",
+       2,
+       "word/media/Gr\x81\xe1"
+       "e.txt",
+       {0x5455, 0x7075}},
+      {"infozip.docx", 2, "word/document.xml", {0x5455, 0x7875}},
+      {"kommentar_signatur.docx", 1, "word/document.xml", {}},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.vorlage);
+    const std::string ziel = pfad("brief.docx");
+    const auto r = schreibeBrief(vorlage(f.vorlage), ziel, werte);
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"brief.docx"});
+    auto teile = pruefePaket(vorlage(f.vorlage), ziel);
+    EXPECT_NE(teile["word/document.xml"].find("Beispiel &amp; Co. KG"), std::string::npos);
+    const archiv::Leser b = oeffne(ziel);
+    ASSERT_GT(b.eintraege().size(), f.eintrag);
+    EXPECT_EQ(b.eintraege()[f.eintrag].name, f.name);
+    std::vector<std::uint16_t> lokal;
+    for (const archiv::zusatzfeld& z : b.eintraege()[f.eintrag].lokal) lokal.push_back(z.id);
+    EXPECT_EQ(lokal, f.lokal);
+    ASSERT_TRUE(dateien::loesche(ziel));
+  }
 }
 
 TEST_F(Brief, FehlerDerVorlage) {

@@ -27,10 +27,27 @@ gebunden.docx    content controls bound to data, as Word writes them (w:sdt
                  also in an attribute, a comment and a CDATA section, where
                  it stays). itemProps1.xml holds a text [Firma] that Word
                  does not write there, so that filling it by mistake shows.
+unicode_name.docx  a name stored in code page 437 with an umlaut (flag bit
+                 11 clear) and an Info-ZIP Unicode Path field (0x7075) with
+                 its UTF-8 form, as ZIP tools for Windows write it; the field
+                 follows an extended timestamp in both headers.
+infozip.docx     written by Info-ZIP zip: local and central headers with
+                 different extra fields (timestamp 0x5455 of 9 and of 5 bytes,
+                 Unix owner 0x7875 alike in both).
+kommentar_signatur.docx  an archive comment that holds the end record's
+                 signature, followed by more than an end record's bytes.
+
+Info-ZIP zip is installed where missing (as root) by
+scripts/install-deps.sh.
 """
+import os
 import pathlib
+import shutil
 import struct
+import subprocess
+import tempfile
 import zipfile
+import zlib
 
 HIER = pathlib.Path(__file__).resolve().parent
 
@@ -250,6 +267,66 @@ def gebunden():
                              ("customXml/_rels/item1.xml.rels", datenBeziehungen),
                              ("docProps/core.xml", kern), ("docProps/app.xml", app)]:
             z.writestr(eintrag(name, zeit, system=0), inhalt)
+def unicodeName():
+    pfad = HIER / "unicode_name.docx"
+    # The placeholder of the same length is replaced by the stored bytes
+    # afterwards: zipfile stores every name that is not ASCII as UTF-8.
+    platzhalter, gespeichert = b"word/media/GrXYe.txt", "word/media/Grüße.txt".encode("cp437")
+    utf8 = "word/media/Grüße.txt".encode()
+    unicode = struct.pack("<HHBI", 0x7075, 5 + len(utf8), 1, zlib.crc32(gespeichert)) + utf8
+    zeitfeld = struct.pack("<HHBI", 0x5455, 5, 1, 1700000000)
+    with zipfile.ZipFile(pfad, "w") as z:
+        z.writestr(eintrag("[Content_Types].xml", (2024, 3, 1, 10, 0, 0)), "<Types/>")
+        z.writestr(eintrag("word/document.xml", (2024, 3, 1, 10, 0, 0)), DOKUMENT % "[Firma]")
+        z.writestr(eintrag(platzhalter.decode(), (2024, 3, 1, 10, 0, 0), system=0,
+                           extra=zeitfeld + unicode), "Grüße")
+    daten = pfad.read_bytes()
+    assert daten.count(platzhalter) == 2
+    pfad.write_bytes(daten.replace(platzhalter, gespeichert))
+
+
+def installiereWerkzeuge():
+    if not shutil.which("zip"):
+        subprocess.run(["sh", str(HIER.parents[2] / "scripts/install-deps.sh"), "zip"], check=True)
+
+
+def dateienIn(ordner, teile):
+    """Writes the parts {name: text} under ordner with one fixed time."""
+    for name, text in teile.items():
+        datei = ordner / name
+        datei.parent.mkdir(parents=True, exist_ok=True)
+        datei.write_text(text)
+        os.utime(datei, (1709287200, 1709287200))  # 2024-03-01 10:00 UTC
+
+
+def zipUnter(ordner, ziel, namen, *optionen):
+    """Info-ZIP zip adds namen from ordner to ziel: no directory entries, no
+    wildcards ([Content_Types].xml is a name)."""
+    subprocess.run(["zip", "-q", "-D", "-nw", *optionen, str(ziel), *namen], cwd=ordner,
+                   check=True)
+
+
+TEILE = {
+    "[Content_Types].xml": "<Types/>",
+    "_rels/.rels": "<Relationships/>",
+    "word/document.xml": DOKUMENT % "".join("[Firma] Zeile %d " % i for i in range(100)),
+}
+
+
+def infozip():
+    pfad = HIER / "infozip.docx"
+    pfad.unlink(missing_ok=True)
+    with tempfile.TemporaryDirectory() as ordner:
+        ordner = pathlib.Path(ordner)
+        dateienIn(ordner, TEILE)
+        zipUnter(ordner, pfad, TEILE)
+
+
+def kommentarSignatur():
+    with zipfile.ZipFile(HIER / "kommentar_signatur.docx", "w") as z:
+        z.comment = b"Vorlage PK\x05\x06 mit der Signatur des Endsatzes mitten im Kommentar"
+        z.writestr(eintrag("[Content_Types].xml", (2024, 3, 1, 10, 0, 0)), "<Types/>")
+        z.writestr(eintrag("word/document.xml", (2024, 3, 1, 10, 0, 0)), DOKUMENT % "[Firma]")
 
 
 def alt():
@@ -263,3 +340,7 @@ if __name__ == "__main__":
     kaputtGepackt()
     alt()
     gebunden()
+    unicodeName()
+    kommentarSignatur()
+    installiereWerkzeuge()
+    infozip()
