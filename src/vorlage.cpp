@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <queue>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -837,8 +838,33 @@ namespace {
 
 constexpr std::string_view hauptdokument = "word/document.xml";
 
+// Whether every entry of the template can go into a letter, on every build:
+// an entry the program cannot read would otherwise fail only at the first
+// letter, in libzip's words. Word writes and reads only Stored and Deflate
+// in a .docx; what else libzip reads depends on how it was built (Debian's
+// reads bzip2, the Windows build does not), so nothing else is read
+// anywhere. The writer takes each name once. The first entry at fault
+// decides.
+Ergebnis<> pruefeEintraege(const archiv::Leser& paket) {
+  const auto& eintraege = paket.eintraege();
+  std::unordered_set<std::string_view> namen;
+  namen.reserve(eintraege.size());
+  for (std::size_t i = 0; i < eintraege.size(); ++i) {
+    const std::string& name = eintraege[i].name;
+    const archiv::angaben a = paket.angabenVon(i);
+    if (a.verschluesselt)
+      return fehler("der Eintrag " + text::zitiert(name) + " ist mit einem Kennwort geschützt");
+    if (a.methode != archiv::gespeichert && a.methode != archiv::deflate)
+      return fehler("der Eintrag " + text::zitiert(name) +
+                    " ist mit einem unbekannten Verfahren gepackt");
+    if (!namen.insert(name).second)
+      return fehler("der Eintrag " + text::zitiert(name) + " steht zweimal darin");
+  }
+  return {};
+}
+
 // The template as an archive that can be filled: a readable ZIP package
-// with a main document.
+// with a main document, every entry of which the letter can take.
 Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
   // The template is read through dateien, so its path is taken as UTF-8 on
   // every system; libzip only ever sees bytes.
@@ -851,6 +877,7 @@ Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
   if (std::ranges::none_of(paket->eintraege(),
                            [](const archiv::kopf& k) { return k.name == hauptdokument; }))
     return fehler("das Hauptdokument " + std::string(hauptdokument) + " fehlt");
+  if (Ergebnis<> lesbar = pruefeEintraege(*paket); !lesbar) return std::unexpected(lesbar.error());
   return paket;
 }
 

@@ -97,9 +97,16 @@ struct fuellung {
 // Errors: "die Vorlage "<vorlage>" lässt sich nicht öffnen: <grund>" (the
 // path as dateien::zitiert writes it) when the template cannot be read, is
 // no ZIP archive (an empty file gives the cause "zip: not a valid zip
-// file") or has no main document (cause "das Hauptdokument
-// word/document.xml fehlt"); otherwise the platform's error
-// unchanged. Every failure before the rename leaves neither the ".tmp" file
-// nor a file at ziel; a failed rename leaves the complete ".tmp" file.
+// file"), has no main document (cause "das Hauptdokument word/document.xml
+// fehlt") or holds an entry that no letter can take, the first such in the
+// template's order (<name> as stored, in quotes as text::zitiert writes it):
+// "der Eintrag "<name>" ist mit einem Kennwort geschützt" (encrypted), "der
+// Eintrag "<name>" ist mit einem unbekannten Verfahren gepackt" (any method
+// but Stored and Deflate), "der Eintrag "<name>" steht zweimal darin" (a
+// name, byte for byte, that an entry before it has; checked in this order
+// for each entry); otherwise the platform's error unchanged. A template that
+// fails to open leaves nothing behind. Every later failure before the rename
+// leaves neither the ".tmp" file nor a file at ziel; a failed rename leaves
+// the complete ".tmp" file.
 [[nodiscard]] Ergebnis<> schreibeBrief(std::string_view vorlage, std::string_view ziel,
                                        const felder& f);

@@ -36,8 +36,18 @@ infozip.docx     written by Info-ZIP zip: local and central headers with
                  Unix owner 0x7875 alike in both).
 kommentar_signatur.docx  an archive comment that holds the end record's
                  signature, followed by more than an end record's bytes.
+deflate64.docx   written by 7-Zip with -mm=Deflate64: the main document is
+                 compressed with Deflate64 (method 9), the small entries
+                 stored.
+lzma.docx        a picture compressed with LZMA (method 14).
+bzip2.docx       a picture compressed with bzip2 (method 12).
+kennwort.docx    written by Info-ZIP zip, the settings part added with
+                 -P (traditional PKWARE encryption; its random header makes
+                 each run write other bytes).
+doppelt.docx     word/styles.xml twice, then a bzip2 entry, which comes too
+                 late to be named.
 
-Info-ZIP zip is installed where missing (as root) by
+Info-ZIP zip and 7-Zip are installed where missing (as root) by
 scripts/install-deps.sh.
 """
 import os
@@ -46,6 +56,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import warnings
 import zipfile
 import zlib
 
@@ -286,8 +297,9 @@ def unicodeName():
 
 
 def installiereWerkzeuge():
-    if not shutil.which("zip"):
-        subprocess.run(["sh", str(HIER.parents[2] / "scripts/install-deps.sh"), "zip"], check=True)
+    if not (shutil.which("zip") and shutil.which("7zz")):
+        subprocess.run(["sh", str(HIER.parents[2] / "scripts/install-deps.sh"), "zip", "7zip"],
+                       check=True)
 
 
 def dateienIn(ordner, teile):
@@ -322,6 +334,45 @@ def infozip():
         zipUnter(ordner, pfad, TEILE)
 
 
+def kennwort():
+    pfad = HIER / "kennwort.docx"
+    pfad.unlink(missing_ok=True)
+    with tempfile.TemporaryDirectory() as ordner:
+        ordner = pathlib.Path(ordner)
+        dateienIn(ordner, dict(TEILE, **{"word/settings.xml": "<w:settings/>"}))
+        zipUnter(ordner, pfad, TEILE, "-X")
+        zipUnter(ordner, pfad, ["word/settings.xml"], "-X", "-P", "geheim")
+
+
+def deflate64():
+    pfad = HIER / "deflate64.docx"
+    pfad.unlink(missing_ok=True)
+    with tempfile.TemporaryDirectory() as ordner:
+        ordner = pathlib.Path(ordner)
+        dateienIn(ordner, TEILE)
+        subprocess.run(["7zz", "a", "-bso0", "-tzip", "-mm=Deflate64", str(pfad), *TEILE],
+                       cwd=ordner, check=True)
+
+
+def mitBild(name, methode):
+    with zipfile.ZipFile(HIER / name, "w") as z:
+        z.writestr(eintrag("[Content_Types].xml", (2024, 3, 1, 10, 0, 0)), "<Types/>")
+        z.writestr(eintrag("word/document.xml", (2024, 3, 1, 10, 0, 0)), DOKUMENT % "[Firma]")
+        z.writestr(eintrag("word/media/bild.bin", (2024, 3, 1, 10, 0, 0), methode),
+                   bytes(range(256)) * 8)
+
+
+def doppelt():
+    with zipfile.ZipFile(HIER / "doppelt.docx", "w") as z, warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # zipfile warns of the duplicate, and writes it
+        z.writestr(eintrag("[Content_Types].xml", (2024, 3, 1, 10, 0, 0)), "<Types/>")
+        z.writestr(eintrag("word/document.xml", (2024, 3, 1, 10, 0, 0)), DOKUMENT % "[Firma]")
+        z.writestr(eintrag("word/styles.xml", (2024, 3, 1, 10, 0, 0)), "<w:styles/>")
+        z.writestr(eintrag("word/styles.xml", (2024, 3, 1, 10, 0, 0)), "<w:styles/>")
+        z.writestr(eintrag("word/media/bild.bin", (2024, 3, 1, 10, 0, 0), zipfile.ZIP_BZIP2),
+                   b"bild")
+
+
 def kommentarSignatur():
     with zipfile.ZipFile(HIER / "kommentar_signatur.docx", "w") as z:
         z.comment = b"Vorlage PK\x05\x06 mit der Signatur des Endsatzes mitten im Kommentar"
@@ -342,5 +393,10 @@ if __name__ == "__main__":
     gebunden()
     unicodeName()
     kommentarSignatur()
+    mitBild("lzma.docx", zipfile.ZIP_LZMA)
+    mitBild("bzip2.docx", zipfile.ZIP_BZIP2)
+    doppelt()
     installiereWerkzeuge()
     infozip()
+    kennwort()
+    deflate64()
