@@ -929,18 +929,20 @@ TEST_F(Brief, FehlerDerVorlage) {
                   .schreibe(std::string("PK\x05\x06", 4) + std::string(18, '\0')));
   const std::string mappe = std::string(TESTDATEN) + "/mappe/allerlei.xlsx";
   const std::string ohneDokument = "das Hauptdokument word/document.xml fehlt";
-  const std::string verfahren = "ist mit einem unbekannten Verfahren gepackt";
-  // Entries no letter can take, refused before a letter is begun; the first
-  // in the template's order is named.
   const std::vector<Fall> faelle = {
       {vorlage("alt.docx"), "Not a zip archive"},
       {fehlt, dateien::liesGanz(fehlt).error().text},
       {leer, "zip: not a valid zip file"},
       {ohneEintraege, ohneDokument},
       {mappe, ohneDokument},
-      {vorlage("deflate64.docx"), "der Eintrag \"word/document.xml\" " + verfahren},
-      {vorlage("lzma.docx"), "der Eintrag \"word/media/bild.bin\" " + verfahren},
-      {vorlage("bzip2.docx"), "der Eintrag \"word/media/bild.bin\" " + verfahren},
+      // Entries no letter can take, refused before a letter is begun; the
+      // first in the template's order is named.
+      {vorlage("deflate64.docx"),
+       "der Eintrag \"word/document.xml\" ist mit einem unbekannten Verfahren gepackt"},
+      {vorlage("lzma.docx"),
+       "der Eintrag \"word/media/bild.bin\" ist mit einem unbekannten Verfahren gepackt"},
+      {vorlage("bzip2.docx"),
+       "der Eintrag \"word/media/bild.bin\" ist mit einem unbekannten Verfahren gepackt"},
       {vorlage("kennwort.docx"),
        "der Eintrag \"word/settings.xml\" ist mit einem Kennwort geschützt"},
       {vorlage("doppelt.docx"), "der Eintrag \"word/styles.xml\" steht zweimal darin"},
