@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <new>
 #include <optional>
 #include <queue>
@@ -89,6 +91,21 @@ class Puffer {
   std::size_t kapazitaet_ = 0;
 };
 
+// s with each raw CR LF and each lone CR written as LF, as XML reads them.
+std::string mitZeilenvorschueben(std::string_view s) {
+  std::string aus;
+  aus.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\r') {
+      aus += s[i];
+      continue;
+    }
+    aus += '\n';
+    if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+  }
+  return aus;
+}
+
 // One text element of the paragraph being filled: byte offsets of its "<"
 // and just past the ">" of its "</w:t>", and where its content, character
 // references decoded, begins in the combined text.
@@ -110,13 +127,18 @@ class texte {
   void fuegeAn(std::size_t start, std::size_t ende, std::string_view roh) {
     teile.push_back({start, ende, gesamt().size()});
     const bool referenzen = roh.find('&') != std::string_view::npos;
+    const bool wagenruecklauf = roh.find('\r') != std::string_view::npos;
     // One element without references is its own combined text: no copy,
     // which matters for a paragraph of a hundred megabytes.
-    if (teile.size() == 1 && !referenzen) {
+    if (teile.size() == 1 && !referenzen && !wagenruecklauf) {
       einzeln_ = roh;
       return;
     }
     if (einzeln_.data() != nullptr) speicher_ = std::exchange(einzeln_, {});
+    // A raw CR is read by every XML reader as a line feed, CR LF as one;
+    // only a referenced CR (&#13;) is a CR of the text.
+    std::string zeilen;
+    if (wagenruecklauf) roh = zeilen = mitZeilenvorschueben(roh);
     if (referenzen)
       speicher_ += zeichenreferenz::dekodiere(roh);
     else
@@ -204,15 +226,60 @@ bool haengeMaskiertAn(Puffer& aus, std::string_view s) {
   return leer;
 }
 
+// Where a piece of a working text comes from: the template's own text, in
+// which Word and LibreOffice show a line feed as a blank, or a value, whose
+// line breaks (Alt+Enter in an Excel cell) are meant as line breaks.
+enum class herkunft : bool { vorlage, wert };
+
 // Escapes one working text that arrives in pieces (text, a value, more
 // text) exactly as escapeXML() escapes it whole: a UTF-8 sequence cut
-// between two pieces waits for its remaining bytes. Notes whether anything
-// but white space was written.
+// between two pieces waits for its remaining bytes. Line breaks never stay
+// in the text: CR LF, a lone CR, and a line feed of a value each end the
+// text element and become a <w:br/> of the run, after which a new text
+// element goes on, so the text keeps the run's formatting; a line feed of
+// the template's text becomes the blank it was shown as. A CR at the end of
+// one piece and a line feed at the start of the next are one break. Notes
+// whether anything but white space was written.
 class Maskierer {
  public:
   explicit Maskierer(Puffer& aus) : aus_(aus) {}
 
-  void schreibe(std::string_view s) {
+  void schreibe(std::string_view s, herkunft h) {
+    while (!s.empty()) {
+      if (wagenruecklauf_) {
+        wagenruecklauf_ = false;
+        umbruch();
+        if (s.front() == '\n') s.remove_prefix(1);
+        continue;
+      }
+      std::size_t z = 0;
+      while (z < s.size() && s[z] != '\r' && s[z] != '\n') ++z;
+      schreibeZeichen(s.substr(0, z));
+      if (z == s.size()) return;
+      // No UTF-8 sequence goes on past a line break.
+      schreibeGanz(std::exchange(wartend_, {}));
+      const char zeichen = s[z];
+      s.remove_prefix(z + 1);
+      if (zeichen == '\r')
+        wagenruecklauf_ = true;  // a line feed may follow, in this piece or the next
+      else if (h == herkunft::wert)
+        umbruch();
+      else
+        schreibeGanz(" ");
+    }
+  }
+
+  // The end of the working text: what still waits is written as it is.
+  void beende() {
+    schreibeGanz(std::exchange(wartend_, {}));
+    if (std::exchange(wagenruecklauf_, false)) umbruch();
+  }
+
+  [[nodiscard]] bool nurLeerraum() const { return nurLeerraum_; }
+
+ private:
+  // Text without line breaks.
+  void schreibeZeichen(std::string_view s) {
     if (!wartend_.empty()) {
       // A character begun in the waiting bytes reaches at most three bytes
       // into s.
@@ -237,21 +304,18 @@ class Maskierer {
     wartend_ = s.substr(s.size() - offen);
   }
 
-  // The end of the working text: what still waits is written as it is.
-  void beende() {
-    schreibeGanz(wartend_);
-    wartend_.clear();
-  }
-
-  [[nodiscard]] bool nurLeerraum() const { return nurLeerraum_; }
-
- private:
   void schreibeGanz(std::string_view s) {
     nurLeerraum_ = haengeMaskiertAn(aus_, s) && nurLeerraum_;
   }
 
+  void umbruch() {
+    aus_ += "</w:t><w:br/>";
+    aus_ += preserveTag;
+  }
+
   Puffer& aus_;
   std::string wartend_;
+  bool wagenruecklauf_ = false;
   bool nurLeerraum_ = true;
 };
 
@@ -321,14 +385,14 @@ ersetzung fuelleTexte(const texte& t, const felder& f, Puffer& aus, Vor&& vor) {
     while (pos < bis) {
       oeffne(besitzer(pos));
       const std::size_t stueckEnde = std::min(bis, t.endeVon(offen));
-      maske->schreibe(g.substr(pos, stueckEnde - pos));
+      maske->schreibe(g.substr(pos, stueckEnde - pos), herkunft::vorlage);
       pos = stueckEnde;
     }
   };
   do {
     schreibeBis(a);
     oeffne(besitzer(a));
-    maske->schreibe(wert->second);
+    maske->schreibe(wert->second, herkunft::wert);
     pos = b;
   } while ((wert = naechster()) != f.end());
   schreibeBis(g.size());
@@ -420,6 +484,86 @@ std::string_view tagName(std::string_view tag) {
   return tag.substr(0, ende);
 }
 
+// One tag of a part, s[start, ende) from its "<" to its ">": its name, and
+// whether it is an end tag ("</name>") or an empty-element tag ("<name/>").
+struct tag {
+  std::size_t start = 0;
+  std::size_t ende = 0;
+  std::string_view name;
+  bool schluss = false;
+  bool leer = false;
+};
+
+// Reads the tags of a text one after another, passing over comments, CDATA
+// sections and processing instructions.
+class tagLeser {
+ public:
+  explicit tagLeser(std::string_view s) : s_(s) {}
+
+  // The next tag; nullopt at the end of the text, and where the markup
+  // cannot be read (a tag, comment or the like that does not end, a DTD),
+  // which kaputt() then tells.
+  std::optional<tag> naechster() {
+    for (std::size_t lt; (lt = s_.find('<', pos_)) != std::string_view::npos;) {
+      const std::string_view rest = s_.substr(lt);
+      std::string_view schluss;
+      if (rest.starts_with("<!--"))
+        schluss = "-->";
+      else if (rest.starts_with("<![CDATA["))
+        schluss = "]]>";
+      else if (rest.starts_with("<?"))
+        schluss = "?>";
+      else if (rest.starts_with("<!"))
+        return unlesbar();  // no DTDs in a package part
+      if (!schluss.empty()) {
+        const std::size_t e = s_.find(schluss, lt + 2);
+        if (e == std::string_view::npos) return unlesbar();
+        pos_ = e + schluss.size();
+        continue;
+      }
+      const std::size_t gt = tagEnde(s_, lt);
+      if (gt == std::string_view::npos) return unlesbar();
+      pos_ = gt;
+      const bool ende = rest.starts_with("</");
+      const std::size_t name = lt + (ende ? 2 : 1);
+      return tag{lt, gt, tagName(s_.substr(name, gt - name)), ende, !ende && s_[gt - 2] == '/'};
+    }
+    return std::nullopt;
+  }
+
+  [[nodiscard]] bool kaputt() const { return kaputt_; }
+
+ private:
+  std::optional<tag> unlesbar() {
+    kaputt_ = true;
+    pos_ = s_.size();
+    return std::nullopt;
+  }
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  bool kaputt_ = false;
+};
+
+// The value of the attribute name of the start tag t in s, as it is written
+// (references not decoded); nullopt when the tag has no such attribute.
+std::optional<std::string_view> attribut(std::string_view s, const tag& t, std::string_view name) {
+  const std::size_t anfang = t.start + 1 + t.name.size();
+  std::string_view rest = s.substr(anfang, t.ende - 1 - anfang);
+  for (;;) {
+    const std::size_t n = rest.find_first_not_of(" \t\r\n/");
+    const std::size_t gleich = rest.find('=', n);
+    const std::size_t zitat = rest.find_first_of("\"'", gleich);
+    if (zitat == std::string_view::npos) return std::nullopt;
+    const std::size_t e = rest.find(rest[zitat], zitat + 1);
+    if (e == std::string_view::npos) return std::nullopt;
+    const std::string_view gefunden = rest.substr(n, gleich - n);
+    if (gefunden.substr(0, gefunden.find_first_of(" \t\r\n")) == name)
+      return rest.substr(zitat + 1, e - zitat - 1);
+    rest.remove_prefix(e + 1);
+  }
+}
+
 // The knoten of s in document order, [0] the part itself; nullopt when the
 // markup does not nest.
 std::optional<std::vector<knoten>> gliedere(std::string_view s) {
@@ -431,50 +575,27 @@ std::optional<std::vector<knoten>> gliedere(std::string_view s) {
   std::vector<knoten> k{{art::wurzel}};
   std::vector<offen> stapel;
 
-  for (std::size_t pos = 0, lt; (lt = s.find('<', pos)) != std::string_view::npos;) {
-    const std::string_view rest = s.substr(lt);
-    std::string_view schluss;
-    if (rest.starts_with("<!--"))
-      schluss = "-->";
-    else if (rest.starts_with("<![CDATA["))
-      schluss = "]]>";
-    else if (rest.starts_with("<?"))
-      schluss = "?>";
-    else if (rest.starts_with("<!"))
-      return std::nullopt;  // no DTDs in a package part
-    if (!schluss.empty()) {
-      const std::size_t e = s.find(schluss, lt + 2);
-      if (e == std::string_view::npos) return std::nullopt;
-      pos = e + schluss.size();
-      continue;
-    }
-    const std::size_t gt = tagEnde(s, lt);
-    if (gt == std::string_view::npos) return std::nullopt;
-    pos = gt;
-
-    if (rest.starts_with("</")) {
-      const std::string_view name = tagName(s.substr(lt + 2, gt - lt - 2));
-      if (stapel.empty() || stapel.back().name != name) return std::nullopt;
-      if (stapel.back().eigen) k[stapel.back().knoten].ende = gt;
+  tagLeser leser(s);
+  while (const std::optional<tag> t = leser.naechster()) {
+    if (t->schluss) {
+      if (stapel.empty() || stapel.back().name != t->name) return std::nullopt;
+      if (stapel.back().eigen) k[stapel.back().knoten].ende = t->ende;
       stapel.pop_back();
       continue;
     }
-
-    const std::string_view name = tagName(s.substr(lt + 1, gt - lt - 1));
-    const bool selbst = s[gt - 2] == '/';
     const std::uint32_t eltern = stapel.empty() ? 0 : stapel.back().knoten;
-    const std::optional<art> typ = artVon(name, k[eltern].typ);
+    const std::optional<art> typ = artVon(t->name, k[eltern].typ);
     std::uint32_t id = eltern;
     if (typ) {
       id = static_cast<std::uint32_t>(k.size());
       const knoten& e = k[eltern];
-      k.push_back({*typ, selbst, e.typ == art::huelle ? e.bereich : eltern, kein, e.letztesKind, lt,
-                   selbst ? gt : 0});
+      k.push_back({*typ, t->leer, e.typ == art::huelle ? e.bereich : eltern, kein, e.letztesKind,
+                   t->start, t->leer ? t->ende : 0});
       k[eltern].letztesKind = id;
     }
-    if (!selbst) stapel.push_back({name, id, typ.has_value()});
+    if (!t->leer) stapel.push_back({t->name, id, typ.has_value()});
   }
-  if (!stapel.empty()) return std::nullopt;
+  if (leser.kaputt() || !stapel.empty()) return std::nullopt;
   return k;
 }
 
@@ -521,6 +642,53 @@ void behalteNoetige(const std::vector<knoten>& k, std::vector<bool>& weg) {
                                                        : false;
     if (beschaedigt) weg[letzterWeg[i]] = false;
   }
+}
+
+// The pairs of markers a document ties together by w:id, each named by
+// what its start and end tags have in common.
+constexpr std::string_view paare[] = {"w:bookmark", "w:commentRange", "w:perm", "w:moveFromRange",
+                                      "w:moveToRange"};
+
+// Whether a paragraph that became blank must stay, emptied, since removing
+// it would take more than an empty line: a section break (a w:sectPr in its
+// properties: the section's page settings, headers and footers), a floating
+// drawing anchored to it (wp:anchor, or VML in w:pict or w:object: a logo
+// placed on the page), a reference to a footnote, endnote or comment, or
+// the half of a pair whose other half lies outside it (a bookmark, comment,
+// permission or move range, or a complex field that begins, goes on or ends
+// beyond it). A pair wholly inside goes with the paragraph, as does an
+// inline picture.
+bool mussBleiben(std::string_view absatz) {
+  std::map<std::pair<std::string_view, std::string_view>, int> offen;  // by pair and id
+  int feldtiefe = 0;  // complex fields begun in the paragraph and not yet ended
+  tagLeser leser(absatz);
+  while (const std::optional<tag> t = leser.naechster()) {
+    if (t->schluss) continue;
+    const std::string_view n = t->name;
+    if (n == "w:sectPr" || n == "wp:anchor" || n == "w:pict" || n == "w:object" ||
+        n == "w:footnoteReference" || n == "w:endnoteReference" || n == "w:commentReference")
+      return true;
+    if (n == "w:fldChar") {
+      const std::string_view typ = attribut(absatz, *t, "w:fldCharType").value_or("");
+      if (typ == "begin")
+        ++feldtiefe;
+      else if (feldtiefe > 0 && (typ == "separate" || typ == "end"))
+        feldtiefe -= typ == "end";
+      else
+        return true;  // part of a field begun before, or a kind of mark not known
+      continue;
+    }
+    const bool start = n.ends_with("Start");
+    if (!start && !n.ends_with("End")) continue;
+    const std::string_view paar = n.substr(0, n.size() - (start ? 5 : 3));
+    if (std::ranges::find(paare, paar) == std::end(paare)) continue;
+    int& zahl = offen[{paar, attribut(absatz, *t, "w:id").value_or("")}];
+    if (start)
+      ++zahl;
+    else if (zahl-- == 0)
+      return true;  // the end of a range begun before the paragraph
+  }
+  return feldtiefe != 0 || std::ranges::any_of(offen, [](const auto& o) { return o.second != 0; });
 }
 
 // A text element of a paragraph around text boxes, filled ahead of the
@@ -637,10 +805,7 @@ Puffer fuelle(std::string_view xml, const felder& f) {
     const std::size_t ort = aus.size();
     const ersetzung e = fuelleAbsatzIn(aus, span, f);
     pos = a.ende;
-    // A paragraph that carries a section break in its properties ends a
-    // section; removing it would merge two sections and lose the first
-    // one's page settings, headers and footers.
-    if (!e.leer || span.find("<w:sectPr") != std::string_view::npos) continue;
+    if (!e.leer || mussBleiben(span)) continue;
     weg[i] = true;
     const art bereich = (*k)[a.bereich].typ;
     if (bereich == art::zelle || bereich == art::rahmen)

@@ -31,21 +31,50 @@ struct fuellung {
 // Fills one paragraph, "<w:p" up to its "</w:p>". In a changed paragraph every
 // text element is written anew with the start tag <w:t xml:space="preserve">
 // and its text through escapeXML; the bytes between the elements stay.
-// A text element written self-closing with attributes (<w:t xml:space="x"/>)
-// is empty and stays as it is. If any text element's content holds markup
-// (a "<"), the paragraph cannot be filled safely and comes back unchanged.
+// No text element of a changed paragraph keeps a line break in its text:
+// - a line break of a value (LF, CR LF or a lone CR, as a cell with
+//   Alt+Enter holds it) becomes a line break of the run: the text element
+//   ends, <w:br/> follows, and a new text element with the preserving start
+//   tag goes on, so the value keeps the run's formatting;
+// - the template's own raw line breaks are read as XML reads them, as one
+//   line feed each (CR LF included), which Word and LibreOffice show as a
+//   blank, and are written as that blank; a CR the template writes as a
+//   reference (&#13;) shows as a line break and becomes <w:br/>;
+// - a CR directly followed by a LF is one break, also where the CR ends one
+//   value and the LF begins the next placeholder's value or the template's
+//   text behind it in the same text element.
+// Breaks count as white space for the blank flag. A text element written
+// self-closing with attributes (<w:t xml:space="x"/>) is empty and stays as
+// it is. If any text element's content holds markup (a "<"), the paragraph
+// cannot be filled safely and comes back unchanged.
 [[nodiscard]] fuellung fuelleAbsatz(std::string_view absatz, const felder& f);
 
 // Fills every paragraph of one package part; text outside paragraphs is
 // never changed. A changed paragraph that became blank is removed whole,
-// also where it is the only block of a content control (w:sdtContent may be
-// empty). It stays, emptied, where removing it would damage the document:
-// when it is the last block-level element of a table cell (or of the
-// content control the cell ends with), which must end with a paragraph; when
-// it is the last paragraph left in a text box, header or footer; and when it
-// ends a section (a w:sectPr in it). Paragraphs holding text boxes have their
-// own text filled and the text boxes' paragraphs filled one by one; such a
-// paragraph is never removed. A self-closing "<w:p .../>" is an empty
+// together with what else it holds (tabs, breaks, inline pictures, a
+// bookmark or complex field wholly inside it), also where it is the only
+// block of a content control (w:sdtContent may be empty). It stays, emptied
+// (its text elements as filled, everything else as it was), where removing
+// it would damage the document or lose more than an empty line:
+// - when it is the last block-level element of a table cell (or of the
+//   content control the cell ends with), which must end with a paragraph,
+//   or the last paragraph left in a text box, header or footer;
+// - when it ends a section (a w:sectPr in it);
+// - when it holds one half of a pair whose other half lies outside it: the
+//   start or end of a bookmark, comment range, permission range or move
+//   range (w:bookmarkStart/End, w:commentRangeStart/End, w:permStart/End,
+//   w:moveFromRangeStart/End, w:moveToRangeStart/End, matched by w:id), or a
+//   w:fldChar of a complex field not begun and ended inside it (a separate
+//   or end without its begin, a begin without its end, or a type other than
+//   begin, separate and end);
+// - when it holds a reference to a footnote, endnote or comment
+//   (w:footnoteReference, w:endnoteReference, w:commentReference);
+// - when it anchors a floating drawing: wp:anchor, or VML in w:pict or
+//   w:object.
+// Each paragraph is judged by itself: two blank paragraphs holding the two
+// halves of one bookmark both stay. Paragraphs holding text boxes have
+// their own text filled and the text boxes' paragraphs filled one by one;
+// such a paragraph is never removed. A self-closing "<w:p .../>" is an empty
 // paragraph and stays. A part whose markup is not well nested comes back
 // unchanged.
 [[nodiscard]] std::string fuelleXML(std::string_view xml, const felder& f);

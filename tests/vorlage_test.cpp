@@ -88,13 +88,103 @@ std::vector<std::string> texteVon(std::string_view xml) {
 
 // A part around some body XML, so that the parser knows the prefix w:.
 std::string teil(std::string_view body) {
-  return R"(<w:document xmlns:w="urn:w" xmlns:wps="urn:wps" xmlns:v="urn:v"><w:body>)" +
+  return R"(<w:document xmlns:w="urn:w" xmlns:wps="urn:wps" xmlns:v="urn:v" xmlns:wp="urn:wp"><w:body>)" +
          std::string(body) + "</w:body></w:document>";
 }
 
 std::string absatz(std::string_view text) {
   return "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
 }
+
+// What a word processor needs of a part. Of the blocks: every table cell
+// ends with a paragraph (a content control it ends with counts by its own
+// last block), every text box keeps one. Of the markers: every bookmark,
+// comment, permission and move range that is begun ends, by w:id, and
+// every end has its beginning; every complex field that begins ends, and
+// none separates or ends outside one. Also counts what must never vanish
+// with a paragraph: references to notes and comments, floating drawings.
+struct pruefer {
+  struct rahmen {
+    std::string name;
+    char letzter = ' ';  // the last block: 'p', 'x' for any other, ' ' none
+    int absaetze = 0;
+  };
+  std::vector<rahmen> offen;
+  std::map<std::string, int> bereiche;  // pair and id: begun and not yet ended
+  int felder = 0;                       // complex fields begun and not yet ended
+  int verweise = 0;
+  std::vector<std::string> fehler;
+
+  static std::string attribut(const XML_Char** atts, std::string_view name) {
+    for (; *atts; atts += 2)
+      if (name == atts[0]) return atts[1];
+    return "";
+  }
+  void marke(std::string_view n, const XML_Char** atts) {
+    if (n == "w:footnoteReference" || n == "w:endnoteReference" || n == "w:commentReference" ||
+        n == "wp:anchor" || n == "w:pict" || n == "w:object")
+      ++verweise;
+    if (n == "w:fldChar") {
+      const std::string typ = attribut(atts, "w:fldCharType");
+      if (typ == "begin") ++felder;
+      if ((typ == "separate" || typ == "end") && felder == 0)
+        fehler.push_back("w:fldChar " + typ + " außerhalb eines Felds");
+      if (typ == "end" && felder > 0) --felder;
+    }
+    for (const std::string paar :
+         {"w:bookmark", "w:commentRange", "w:perm", "w:moveFromRange", "w:moveToRange"}) {
+      const std::string id = paar + " " + attribut(atts, "w:id");
+      if (n == paar + "Start") ++bereiche[id];
+      if (n == paar + "End" && --bereiche[id] < 0) {
+        fehler.push_back(id + " endet ohne Anfang");
+        bereiche[id] = 0;
+      }
+    }
+  }
+
+  static void start(void* d, const XML_Char* name, const XML_Char** atts) {
+    auto& p = *static_cast<pruefer*>(d);
+    const std::string_view n = name;
+    if (n == "w:tc" || n == "w:txbxContent" || n == "w:sdtContent")
+      p.offen.push_back({std::string(n)});
+    p.marke(n, atts);
+  }
+  static void ende(void* d, const XML_Char* name) {
+    auto& p = *static_cast<pruefer*>(d);
+    const std::string_view n = name;
+    if (p.offen.empty()) return;
+    if (n == "w:p" || n == "w:tbl") {
+      p.offen.back().letzter = n == "w:p" ? 'p' : 'x';
+      if (n == "w:p") ++p.offen.back().absaetze;
+      return;
+    }
+    if (n != p.offen.back().name) return;
+    const rahmen r = p.offen.back();
+    p.offen.pop_back();
+    if (n == "w:tc" && r.letzter != 'p') p.fehler.push_back("w:tc endet nicht mit einem Absatz");
+    if (n == "w:txbxContent" && r.absaetze == 0) p.fehler.push_back("w:txbxContent ohne Absatz");
+    if (n == "w:sdtContent" && !p.offen.empty()) {
+      p.offen.back().letzter = r.letzter == ' ' ? 'x' : r.letzter;
+      p.offen.back().absaetze += r.absaetze;
+    }
+  }
+};
+
+// What pruefer finds in a well-formed part.
+pruefer pruefe(std::string_view xml) {
+  pruefer p;
+  XML_Parser x = XML_ParserCreate("UTF-8");
+  XML_SetUserData(x, &p);
+  XML_SetElementHandler(x, pruefer::start, pruefer::ende);
+  EXPECT_EQ(XML_Parse(x, xml.data(), static_cast<int>(xml.size()), 1), XML_STATUS_OK);
+  XML_ParserFree(x);
+  if (p.felder != 0) p.fehler.push_back(std::to_string(p.felder) + " Felder ohne Ende");
+  for (const auto& [id, zahl] : p.bereiche)
+    if (zahl != 0) p.fehler.push_back(id + " endet nicht");
+  return p;
+}
+
+std::vector<std::string> blockFehler(std::string_view xml) { return pruefe(xml).fehler; }
 
 // --- Patterns ----------------------------------------------------------------
 
@@ -137,7 +227,14 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
                      "a\x01"
                      "b\x0B"
                      "c\xEF\xBF\xBE"
-                     "d\te\xFF"}};
+                     "d\te\xFF"},
+                    {"Zeilen", "Hof 3\nHinterhaus"},
+                    {"CRLF", "a\r\nb"},
+                    {"CR", "a\rb"},
+                    {"EndeCR", "x\r"},
+                    {"AnfangLF", "\ny"},
+                    {"NurUmbrueche", "\n \r\n"}};
+  const std::string br = "</w:t><w:br/>" + p;
   const std::vector<Fall> faelle = {
       {"ohne Platzhalter, Referenzen und Attribute bleiben",
        "<w:p w:rsidR=\"1\"><w:r><w:t xml:space=\"preserve\">A &quot;B&quot; "
@@ -155,7 +252,7 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
        "<w:p><w:r>" + p + "Umbruch</w:t></w:r></w:p>"},
       {"Absatz und Textelement über Zeilenumbrüche und ungültige Bytes hinweg",
        "<w:p>\n<w:r><w:t xml:space=\"preserve\">a\n\xFF</w:t><w:t>[Firma]</w:t></w:r></w:p>",
-       "<w:p>\n<w:r>" + p + "a\n\xEF\xBF\xBD</w:t>" + p + "ACME</w:t></w:r></w:p>"},
+       "<w:p>\n<w:r>" + p + "a \xEF\xBF\xBD</w:t>" + p + "ACME</w:t></w:r></w:p>"},
       {"gelöschter Text, Tabulator und leeres Textelement zählen nicht",
        "<w:p><w:r><w:tab/><w:delText>[Firma]</w:delText><w:t/><w:instrText>[Firma]</w:instrText></"
        "w:r></w:p>",
@@ -200,6 +297,35 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
            "c\xEF\xBF\xBD"
            "d\te\xEF\xBF\xBD"
            "</w:t></w:r></w:p>"},
+      // A line break of a value is one of the run, which keeps its formatting.
+      {"Zeilenumbruch im Wert", "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>[Zeilen]</w:t></w:r></w:p>",
+       "<w:p><w:r><w:rPr><w:b/></w:rPr>" + p + "Hof 3" + br + "Hinterhaus</w:t></w:r></w:p>"},
+      {"CR LF ist ein Umbruch, ein einzelnes CR auch",
+       "<w:p><w:r><w:t>[CRLF]|[CR]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "a" + br + "b|a" + br + "b</w:t></w:r></w:p>"},
+      {"Wert mit Umbruch in einem zerteilten Platzhalter",
+       "<w:p><w:r><w:t>[Zei</w:t></w:r><w:r><w:t>len] x</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "Hof 3" + br + "Hinterhaus</w:t></w:r><w:r>" + p +
+           " x</w:t></w:r></w:p>"},
+      {"CR am Ende eines Werts und LF am Anfang des nächsten: ein Umbruch",
+       "<w:p><w:r><w:t>[EndeCR][AnfangLF]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "x" + br + "y</w:t></w:r></w:p>"},
+      {"in zwei Textelementen sind es zwei",
+       "<w:p><w:r><w:t>[EndeCR]</w:t></w:r><w:r><w:t>[AnfangLF]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "x" + br + "</w:t></w:r><w:r>" + p + br + "y</w:t></w:r></w:p>"},
+      {"CR eines Werts und LF der Vorlage dahinter: ein Umbruch",
+       "<w:p><w:r><w:t>[EndeCR]\nz</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "x" + br + "z</w:t></w:r></w:p>"},
+      // The template's own raw line breaks are read as XML reads them, as a
+      // line feed, which Word and LibreOffice show as a blank; a referenced
+      // CR LibreOffice shows as a line break.
+      {"Umbrüche der Vorlage",
+       "<w:p><w:r><w:t>a\nb\r\nc\rd&#10;e&#13;f&#13;&#10;g[Firma]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "a b c d e" + br + "f" + br + "gACME</w:t></w:r></w:p>"},
+      {"unvollständiges UTF-8 vor einem Umbruch", "<w:p><w:r><w:t>\xC3[AnfangLF]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "\xEF\xBF\xBD" + br + "y</w:t></w:r></w:p>"},
+      {"nur Umbrüche und Leerzeichen: leer", "<w:p><w:r><w:t>[NurUmbrueche]</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + br + " " + br + "</w:t></w:r></w:p>", true},
   };
   for (const Fall& fall : faelle) {
     SCOPED_TRACE(fall.name);
@@ -208,14 +334,23 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
     EXPECT_EQ(r.text, geaendert ? fall.raus : fall.rein);
     EXPECT_EQ(r.geaendert, geaendert);
     EXPECT_EQ(r.leer, fall.leer);
-    EXPECT_TRUE(absatzTexte(teil(r.text)).has_value()) << r.text;
+    const auto texte = absatzTexte(teil(r.text));
+    ASSERT_TRUE(texte.has_value()) << r.text;
+    // A changed paragraph holds no raw line break in its text.
+    if (geaendert) {
+      EXPECT_EQ(texte->front().find_first_of("\r\n"), std::string::npos);
+    }
   }
 }
 
 // The filling of one paragraph as the rules describe it, step by step: an
 // owner table for every byte of the combined text, placeholders replaced from
 // the last to the first in working texts, each working text escaped whole.
-// Paragraphs here hold no self-closing text elements and no markup in them.
+// Raw line breaks are read as XML reads them. In a working text, whose bytes
+// remember whether they came from a value, CR LF, a lone CR and a value's
+// line feed become <w:br/> between text elements, the template's line feed a
+// blank. Paragraphs here hold no self-closing text elements and no markup in
+// them.
 fuellung nachDenRegeln(const std::string& absatz, const felder& f) {
   RE2::Options aufBytes(RE2::Quiet);
   aufBytes.set_encoding(RE2::Options::EncodingLatin1);
@@ -232,8 +367,9 @@ fuellung nachDenRegeln(const std::string& absatz, const felder& f) {
   while (textMuster.Match(re2::StringPiece(absatz), rest.data() - absatz.data(), absatz.size(),
                           RE2::UNANCHORED, m, 2)) {
     const auto start = static_cast<std::size_t>(m[0].data() - absatz.data());
-    teile.push_back({start, start + m[0].size(),
-                     zeichenreferenz::dekodiere(std::string_view(m[1].data(), m[1].size()))});
+    std::string roh(m[1].data(), m[1].size());
+    RE2::GlobalReplace(&roh, "\r\n?", "\n");
+    teile.push_back({start, start + m[0].size(), zeichenreferenz::dekodiere(roh)});
     besitzer.insert(besitzer.end(), teile.back().text.size(), teile.size() - 1);
     gesamt += teile.back().text;
     rest = re2::StringPiece(m[0].data() + m[0].size(),
@@ -250,40 +386,62 @@ fuellung nachDenRegeln(const std::string& absatz, const felder& f) {
   std::vector<std::size_t> versatz;
   for (std::size_t i = 0, summe = 0; i < teile.size(); summe += teile[i++].text.size())
     versatz.push_back(summe);
-  std::vector<std::string> arbeit;
-  for (const teil& t : teile) arbeit.push_back(t.text);
+  // A working text, and for each of its bytes 'w' where it came from a
+  // value, 'v' where from the template.
+  struct arbeitstext {
+    std::string text, herkunft;
+  };
+  std::vector<arbeitstext> arbeit;
+  for (const teil& t : teile) arbeit.push_back({t.text, std::string(t.text.size(), 'v')});
   bool geaendert = false;
   for (auto it = treffer.rbegin(); it != treffer.rend(); ++it) {
     const auto [a, b] = *it;
     const auto wert = f.find(gesamt.substr(a + 1, b - a - 2));
     if (wert == f.end()) continue;
     const std::size_t erstes = besitzer[a], letztes = besitzer[b - 1];
-    std::string& e = arbeit[erstes];
-    if (erstes == letztes) {
-      e = e.substr(0, a - versatz[erstes]) + wert->second + e.substr(b - versatz[erstes]);
-    } else {
-      e = e.substr(0, a - versatz[erstes]) + wert->second;
-      for (std::size_t i = erstes + 1; i < letztes; ++i) arbeit[i].clear();
-      arbeit[letztes] = arbeit[letztes].substr(b - versatz[letztes]);
+    arbeitstext& e = arbeit[erstes];
+    const std::size_t von = a - versatz[erstes];
+    const std::size_t bis = erstes == letztes ? b - versatz[erstes] : e.text.size();
+    e.text.replace(von, bis - von, wert->second);
+    e.herkunft.replace(von, bis - von, std::string(wert->second.size(), 'w'));
+    if (erstes != letztes) {
+      for (std::size_t i = erstes + 1; i < letztes; ++i) arbeit[i] = {};
+      arbeit[letztes].text.erase(0, b - versatz[letztes]);
+      arbeit[letztes].herkunft.erase(0, b - versatz[letztes]);
     }
     geaendert = true;
   }
   if (!geaendert) return {absatz};
+  const std::string start = "<w:t xml:space=\"preserve\">";
   std::string aus;
   std::size_t pos = 0;
   bool leer = true;
   for (std::size_t i = 0; i < teile.size(); ++i) {
-    aus += absatz.substr(pos, teile[i].start - pos) + "<w:t xml:space=\"preserve\">" +
-           escapeXML(arbeit[i]) + "</w:t>";
+    aus += absatz.substr(pos, teile[i].start - pos) + start;
+    const auto& [inhalt, herkunft] = arbeit[i];
+    std::string zeile;
+    for (std::size_t j = 0; j < inhalt.size(); ++j) {
+      const char c = inhalt[j];
+      if (c == '\n' && herkunft[j] == 'v') {
+        zeile += ' ';
+      } else if (c == '\r' || c == '\n') {
+        aus += escapeXML(zeile) + "</w:t><w:br/>" + start;
+        zeile.clear();
+        if (c == '\r' && j + 1 < inhalt.size() && inhalt[j + 1] == '\n') ++j;
+      } else {
+        zeile += c;
+      }
+    }
+    aus += escapeXML(zeile) + "</w:t>";
     pos = teile[i].ende;
-    leer = leer && text::trimme(arbeit[i]).empty();
+    leer = leer && text::trimme(inhalt).empty();
   }
   return {aus + absatz.substr(pos), true, leer};
 }
 
-// Random paragraphs of split placeholders, references, blanks and UTF-8
-// sequences cut between runs and values: the filling gives what the rules
-// give.
+// Random paragraphs of split placeholders, references, blanks, line breaks
+// and UTF-8 sequences cut between runs and values: the filling gives what
+// the rules give.
 TEST(Vorlage, FuelleAbsatzWieDieRegeln) {
   std::mt19937 zufall(20261217);
   const auto wahl = [&](std::size_t n) {
@@ -309,12 +467,18 @@ TEST(Vorlage, FuelleAbsatzWieDieRegeln) {
                            "[Rest]",
                            "&lt;",
                            "\t",
-                           "ä€"};
-  const felder f = {{"Firma", "A&B"},
-                    {"Leer", " \u3000"},
-                    {"Halb", "\xA4x"},
-                    {"Rest", "\x98"},
-                    {"Unbekannt", ""}};
+                           "ä€",
+                           "[Zeilen]",
+                           "[CR]",
+                           "[LF]",
+                           "\n",
+                           "\r",
+                           "\r\n",
+                           "&#10;",
+                           "&#13;"};
+  const felder f = {{"Firma", "A&B"}, {"Leer", " \u3000"}, {"Halb", "\xA4x"},
+                    {"Rest", "\x98"}, {"Unbekannt", ""},   {"Zeilen", "a\r\nb\nc\rd"},
+                    {"CR", "\r"},     {"LF", "\n\xA4"}};
   for (int runde = 0; runde < 2000; ++runde) {
     std::string absatz = "<w:p><w:pPr/>";
     for (std::size_t i = wahl(5); i > 0; --i) {
@@ -351,6 +515,14 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
   const felder f = {{"Firma", "ACME"}, {"Ansprechpartner", ""}, {"Name", "Erika"}};
   const std::string kontakt = absatz("[Ansprechpartner]");
   const std::string zelle = "<w:tc><w:tcPr><w:tcW w:w=\"1\"/></w:tcPr>";
+  // A paragraph of [Ansprechpartner] with markup before and behind its run.
+  const auto kontaktMit = [](const std::string& vorn, const std::string& hinten = "") {
+    return "<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr>" + vorn +
+           "<w:r><w:t>[Ansprechpartner]</w:t></w:r>" + hinten + "</w:p>";
+  };
+  const auto feld = [](const std::string& typ) {
+    return "<w:r><w:fldChar w:fldCharType=\"" + typ + "\"/></w:r>";
+  };
   const auto textfeld = [](std::string_view innen) {
     return "<w:r><w:drawing><wps:txbx><w:txbxContent>" + std::string(innen) +
            "</w:txbxContent></wps:txbx></w:drawing></w:r>";
@@ -433,11 +605,98 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
            textfeld("<w:p><w:r><w:t>a[Name]</w:t></w:r>" + textfeld(absatz("[Firma]")) + "</w:p>") +
            "</w:p>",
        {"", "aErika", "ACME"}},
+      // A blank paragraph with one half of a pair stays, emptied; a pair
+      // wholly inside goes with it.
+      {"Lesezeichen beginnt im leer gewordenen Absatz und endet im nächsten",
+       kontaktMit("<w:bookmarkStart w:id=\"1\" w:name=\"a\"/>") +
+           "<w:p><w:r><w:t>[Firma]</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>",
+       {"", "ACME"}},
+      {"Lesezeichen endet im leer gewordenen Absatz",
+       "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"a\"/><w:r><w:t>[Firma]</w:t></w:r></w:p>" +
+           kontaktMit("", "<w:bookmarkEnd w:id=\"1\"/>"),
+       {"ACME", ""}},
+      {"Lesezeichen ganz im Absatz geht mit ihm",
+       kontaktMit("<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"0\"/>") +
+           absatz("[Firma]"),
+       {"ACME"}},
+      {"Ende und Anfang zweier Lesezeichen",
+       "<w:bookmarkStart w:id=\"1\"/>" +
+           kontaktMit("<w:bookmarkEnd w:id=\"1\"/><w:bookmarkStart w:id=\"2\"/>") +
+           "<w:bookmarkEnd w:id=\"2\"/>",
+       {""}},
+      {"Ende und Anfang mit derselben Kennung",
+       "<w:bookmarkStart w:id=\"1\"/>" +
+           kontaktMit("<w:bookmarkEnd w:id=\"1\"/><w:bookmarkStart w:id=\"1\"/>") +
+           "<w:bookmarkEnd w:id=\"1\"/>",
+       {""}},
+      {"Kommentarbereich beginnt im leer gewordenen Absatz",
+       kontaktMit("<w:commentRangeStart w:id=\"0\"/>") +
+           "<w:p><w:r><w:t>[Firma]</w:t></w:r><w:commentRangeEnd "
+           "w:id=\"0\"/><w:r><w:commentReference "
+           "w:id=\"0\"/></w:r></w:p>",
+       {"", "ACME"}},
+      {"Kommentar ganz im Absatz: sein Verweis hält ihn",
+       kontaktMit("<w:commentRangeStart w:id=\"0\"/>",
+                  "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>"),
+       {""}},
+      {"Fußnoten- und Endnotenverweis",
+       kontaktMit("<w:r><w:footnoteReference w:id=\"1\"/></w:r>") +
+           kontaktMit("", "<w:r><w:endnoteReference w:id=\"1\"/></w:r>"),
+       {"", ""}},
+      {"Feld beginnt im leer gewordenen Absatz und endet im nächsten",
+       kontaktMit(feld("begin") + "<w:r><w:instrText> TOC </w:instrText></w:r>" +
+                  feld("separate")) +
+           "<w:p><w:r><w:t>[Firma]</w:t></w:r>" + feld("end") + "</w:p>",
+       {"", "ACME"}},
+      {"Feld trennt sich im leer gewordenen Absatz, ein Absatz ohne Feldzeichen geht",
+       "<w:p>" + feld("begin") + "<w:r><w:t>[Firma]</w:t></w:r></w:p>" + kontakt +
+           kontaktMit(feld("separate")) + "<w:p><w:r><w:t>[Firma]</w:t></w:r>" + feld("end") +
+           "</w:p>",
+       {"ACME", "", "ACME"}},
+      {"Feld endet im leer gewordenen Absatz, nach einem ganzen Feld darin",
+       "<w:p>" + feld("begin") + "<w:r><w:t>[Firma]</w:t></w:r></w:p>" +
+           kontaktMit(feld("begin") + feld("separate") + feld("end") + feld("end")),
+       {"ACME", ""}},
+      {"ganzes Feld ohne Ergebnis geht mit dem Absatz",
+       kontaktMit(feld("begin") + "<w:r><w:instrText> DOCVARIABLE x </w:instrText></w:r>" +
+                  feld("separate") + feld("end")) +
+           absatz("[Firma]"),
+       {"ACME"}},
+      {"unbekanntes Feldzeichen", kontaktMit(feld("anders")), {""}},
+      // A floating drawing stays with its paragraph, an inline one goes.
+      {"verankerte Zeichnung, VML-Form und Objekt",
+       kontaktMit("<w:r><w:drawing><wp:anchor><wp:docPr id=\"1\"/></wp:anchor></w:drawing></w:r>") +
+           kontaktMit("<w:r><w:pict><v:shape style=\"position:absolute\"/></w:pict></w:r>") +
+           kontaktMit("", "<w:r><w:object><v:shape/></w:object></w:r>"),
+       {"", "", ""}},
+      {"eingebundenes Bild geht mit der Zeile",
+       kontaktMit("<w:r><w:drawing><wp:inline><wp:docPr id=\"1\"/></wp:inline></w:drawing></w:r>") +
+           absatz("[Firma]"),
+       {"ACME"}},
   };
-  for (const Fall& fall : faelle) {
+  std::vector<Fall> alle = faelle;
+  // The other pairs by w:id: permission and move ranges.
+  for (const std::string paar : {"w:perm", "w:moveFromRange", "w:moveToRange"}) {
+    alle.push_back({paar + " beginnt im leer gewordenen Absatz",
+                    kontaktMit("<" + paar + "Start w:id=\"3\"/>") + "<w:p><" + paar +
+                        "End w:id=\"3\"/><w:r><w:t>[Firma]</w:t></w:r></w:p>",
+                    {"", "ACME"}});
+    alle.push_back(
+        {paar + " endet im leer gewordenen Absatz",
+         "<" + paar + "Start w:id=\"3\"/>" + kontaktMit("", "<" + paar + "End w:id=\"3\"/>"),
+         {""}});
+    alle.push_back({paar + " ganz im Absatz",
+                    kontaktMit("<" + paar + "Start w:id=\"3\"/>", "<" + paar + "End w:id=\"3\"/>"),
+                    {}});
+  }
+  for (const Fall& fall : alle) {
     SCOPED_TRACE(fall.name);
-    const std::string raus = fuelleXML(teil(fall.rein), f);
+    const std::string rein = teil(fall.rein);
+    const std::string raus = fuelleXML(rein, f);
     EXPECT_EQ(texteVon(raus), fall.sichtbar) << raus;
+    const pruefer nachher = pruefe(raus);
+    EXPECT_EQ(nachher.fehler, std::vector<std::string>{}) << raus;
+    EXPECT_EQ(nachher.verweise, pruefe(rein).verweise) << raus;
   }
 }
 
@@ -470,14 +729,59 @@ TEST(Vorlage, FuelleXMLLaesstAllesAusserhalbDerAbsaetzeStehen) {
 struct zufallsTeil {
   std::mt19937 zufall{20261216};
   int wahl(int n) { return std::uniform_int_distribution<int>(0, n - 1)(zufall); }
+  int naechsteId = 0;
+  // For each flow of blocks being written (the body, a cell, a text box):
+  // the ends of the ranges and fields begun in it, the latest last.
+  std::vector<std::vector<std::string>> enden;
 
+  static std::string feldzeichen(std::string_view typ) {
+    return "<w:r><w:fldChar w:fldCharType=\"" + std::string(typ) + "\"/></w:r>";
+  }
+  // A range or field begun here ends in a later paragraph of the same flow,
+  // or in this one; next to them stand ranges and fields wholly inside one
+  // paragraph, references and drawings.
+  std::string marke() {
+    std::vector<std::string>& offen = enden.back();
+    if (!offen.empty() && wahl(2)) {
+      std::string ende = std::move(offen.back());
+      offen.pop_back();
+      return ende;
+    }
+    const std::string id = "w:id=\"" + std::to_string(naechsteId++) + "\"";
+    static const char* paare[] = {"w:bookmark", "w:perm", "w:moveFromRange", "w:moveToRange"};
+    static const char* einzeln[] = {
+        "<w:r><w:footnoteReference w:id=\"1\"/></w:r>",
+        "<w:r><w:endnoteReference w:id=\"2\"/></w:r>",
+        "<w:r><w:drawing><wp:anchor><wp:docPr id=\"1\"/></wp:anchor></w:drawing></w:r>",
+        "<w:r><w:pict><v:shape style=\"position:absolute\"/></w:pict></w:r>",
+        "<w:r><w:object><v:shape/></w:object></w:r>",
+        "<w:r><w:drawing><wp:inline><wp:docPr id=\"2\"/></wp:inline></w:drawing></w:r>"};
+    switch (wahl(6)) {
+      case 0: {
+        const std::string paar = paare[wahl(std::size(paare))];
+        offen.push_back("<" + paar + "End " + id + "/>");
+        return "<" + paar + "Start " + id + "/>";
+      }
+      case 1:
+        offen.push_back("<w:commentRangeEnd " + id + "/><w:r><w:commentReference " + id +
+                        "/></w:r>");
+        return "<w:commentRangeStart " + id + "/>";
+      case 2:
+        offen.push_back(feldzeichen("end"));
+        offen.push_back(feldzeichen("separate"));
+        return feldzeichen("begin") + "<w:r><w:instrText> PAGE </w:instrText></w:r>";
+      case 3: return "<w:bookmarkStart " + id + " w:name=\"_GoBack\"/><w:bookmarkEnd " + id + "/>";
+      case 4: return feldzeichen("begin") + feldzeichen("separate") + feldzeichen("end");
+      default: return einzeln[wahl(std::size(einzeln))];
+    }
+  }
   std::string lauf() {
     static const char* stuecke[] = {
-        "[Firma]", "[Ansprechpartner]", "[Fir",           "ma]", "[", "]", "x ", "&amp;",
-        " ",       "[Unbekannt]",       "&#91;Firma&#93;"};
+        "[Firma]",     "[Ansprechpartner]", "[Fir",     "ma]", "[", "]", "x ", "&amp;", " ",
+        "[Unbekannt]", "&#91;Firma&#93;",   "[Strasse]"};
     switch (wahl(6)) {
       case 0: return "<w:r><w:t xml:space=\"preserve\"/></w:r>";
-      case 1: return "<w:r><w:tab/></w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/>";
+      case 1: return "<w:r><w:tab/></w:r>" + marke();
       default: {
         const std::string tag = wahl(2) ? "<w:t>" : "<w:t xml:space=\"preserve\">";
         return "<w:r><w:rPr><w:b/></w:rPr>" + tag + stuecke[wahl(std::size(stuecke))] +
@@ -485,12 +789,13 @@ struct zufallsTeil {
       }
     }
   }
-  std::string absatz(int tiefe) {
-    if (wahl(6) == 0) return "<w:p w:rsidR=\"00A1\" w:rsidRDefault=\"00A1\"/>";
+  // A paragraph; the last of a flow ends all that is still open in it.
+  std::string absatz(int tiefe, bool letzter = false) {
+    if (!letzter && wahl(6) == 0) return "<w:p w:rsidR=\"00A1\" w:rsidRDefault=\"00A1\"/>";
     std::string p = "<w:p w:rsidR=\"00A1\"><w:pPr><w:pStyle w:val=\"S\"/></w:pPr>";
     for (int i = wahl(4); i >= 0; --i) {
       if (tiefe < 2 && wahl(8) == 0) {
-        const std::string innen = bloecke(tiefe + 1) + absatz(tiefe + 1);
+        const std::string innen = fluss(tiefe + 1);
         p += "<w:r><mc:AlternateContent><mc:Choice><w:drawing><wps:txbx><w:txbxContent>" + innen +
              "</w:txbxContent></wps:txbx></w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox>"
              "<w:txbxContent>" +
@@ -500,6 +805,7 @@ struct zufallsTeil {
       }
       p += lauf();
     }
+    for (; letzter && !enden.back().empty(); enden.back().pop_back()) p += enden.back().back();
     return p + "</w:p>";
   }
   // Blocks as word processors write them: a cell ends with a paragraph,
@@ -509,8 +815,7 @@ struct zufallsTeil {
     for (int i = wahl(3); i >= 0; --i) {
       if (tiefe < 2 && wahl(5) == 0) {
         b += "<w:tbl><w:tr>";
-        for (int j = wahl(3); j >= 0; --j)
-          b += "<w:tc><w:tcPr/>" + bloecke(tiefe + 1) + absatz(tiefe + 1) + "</w:tc>";
+        for (int j = wahl(3); j >= 0; --j) b += "<w:tc><w:tcPr/>" + fluss(tiefe + 1) + "</w:tc>";
         b += "</w:tr></w:tbl>";
       } else {
         b += absatz(tiefe);
@@ -519,65 +824,24 @@ struct zufallsTeil {
     }
     return b;
   }
-};
-
-// What Word needs of the blocks: every table cell ends with a paragraph (a
-// content control it ends with counts by its own last block), every text
-// box keeps one.
-struct pruefer {
-  struct rahmen {
-    std::string name;
-    char letzter = ' ';  // the last block: 'p', 'x' for any other, ' ' none
-    int absaetze = 0;
-  };
-  std::vector<rahmen> offen;
-  std::vector<std::string> fehler;
-
-  static void start(void* d, const XML_Char* name, const XML_Char**) {
-    auto& p = *static_cast<pruefer*>(d);
-    const std::string_view n = name;
-    if (n == "w:tc" || n == "w:txbxContent" || n == "w:sdtContent")
-      p.offen.push_back({std::string(n)});
-  }
-  static void ende(void* d, const XML_Char* name) {
-    auto& p = *static_cast<pruefer*>(d);
-    const std::string_view n = name;
-    if (p.offen.empty()) return;
-    if (n == "w:p" || n == "w:tbl") {
-      p.offen.back().letzter = n == "w:p" ? 'p' : 'x';
-      if (n == "w:p") ++p.offen.back().absaetze;
-      return;
-    }
-    if (n != p.offen.back().name) return;
-    const rahmen r = p.offen.back();
-    p.offen.pop_back();
-    if (n == "w:tc" && r.letzter != 'p') p.fehler.push_back("w:tc endet nicht mit einem Absatz");
-    if (n == "w:txbxContent" && r.absaetze == 0) p.fehler.push_back("w:txbxContent ohne Absatz");
-    if (n == "w:sdtContent" && !p.offen.empty()) {
-      p.offen.back().letzter = r.letzter == ' ' ? 'x' : r.letzter;
-      p.offen.back().absaetze += r.absaetze;
-    }
+  // The blocks of a body, cell or text box, ending with a paragraph.
+  std::string fluss(int tiefe) {
+    enden.emplace_back();
+    std::string b = bloecke(tiefe);
+    b += absatz(tiefe, true);
+    enden.pop_back();
+    return b;
   }
 };
-
-// What pruefer finds wrong in a well-formed part.
-std::vector<std::string> blockFehler(std::string_view xml) {
-  pruefer p;
-  XML_Parser x = XML_ParserCreate("UTF-8");
-  XML_SetUserData(x, &p);
-  XML_SetElementHandler(x, pruefer::start, pruefer::ende);
-  EXPECT_EQ(XML_Parse(x, xml.data(), static_cast<int>(xml.size()), 1), XML_STATUS_OK);
-  XML_ParserFree(x);
-  return p.fehler;
-}
 
 TEST(Vorlage, ZufaelligeTeileBleibenGueltig) {
   zufallsTeil z;
-  const felder f = {{"Firma", "ACME"}, {"Ansprechpartner", " "}};
+  const felder f = {
+      {"Firma", "ACME"}, {"Ansprechpartner", " "}, {"Strasse", "Hof 3\r\nHinterhaus"}};
   for (int runde = 0; runde < 300; ++runde) {
     const std::string rein =
         R"(<w:document xmlns:w="urn:w" xmlns:wps="urn:wps" xmlns:v="urn:v" xmlns:mc="urn:mc"><w:body>)" +
-        z.bloecke(0) + "<w:sectPr/></w:body></w:document>";
+        z.fluss(0) + "<w:sectPr/></w:body></w:document>";
     const std::string raus = fuelleXML(rein, f);
     SCOPED_TRACE(rein);
     const auto texte = absatzTexte(raus);
@@ -586,8 +850,13 @@ TEST(Vorlage, ZufaelligeTeileBleibenGueltig) {
       EXPECT_EQ(t.find('<'), std::string::npos) << t;
       EXPECT_EQ(t.find("[Firma]"), std::string::npos) << t;
       EXPECT_EQ(t.find("[Ansprechpartner]"), std::string::npos) << t;
+      EXPECT_EQ(t.find_first_of("\r\n"), std::string::npos) << t;
     }
-    EXPECT_EQ(blockFehler(raus), std::vector<std::string>{}) << raus;
+    const pruefer vorher = pruefe(rein);
+    ASSERT_EQ(vorher.fehler, std::vector<std::string>{});
+    const pruefer nachher = pruefe(raus);
+    EXPECT_EQ(nachher.fehler, std::vector<std::string>{}) << raus;
+    EXPECT_EQ(nachher.verweise, vorher.verweise) << raus;
   }
 }
 
