@@ -1106,6 +1106,36 @@ TEST_F(Brief, ZelleEndetNachInnererTabelleMitAbsatz) {
   EXPECT_EQ(blockFehler(dokument), std::vector<std::string>{});
 }
 
+// LibreOffice Writer's template whose [Ansprechpartner] lines hold the
+// start of a bookmark, the start of a comment's range, a picture anchored to
+// the line and the begin of a table of contents: with no contact they stay,
+// emptied, so every pair is complete and the picture and the comment's
+// reference are still there. The line whose field lies wholly inside it
+// goes, field and all.
+TEST_F(Brief, LeereZeilenBehaltenMarkenUndBilder) {
+  const std::string ziel = pfad("marken.docx");
+  ASSERT_TRUE(schreibeBrief(vorlage("marken.docx"), ziel, werte));
+  const std::string dokument = pruefePaket(vorlage("marken.docx"), ziel)["word/document.xml"];
+  EXPECT_EQ(
+      texteVon(dokument),
+      (std::vector<std::string>{"Beispiel & Co. KG", "", "Hauptstraße 1", "", "01067 Dresden", "",
+                                "", "Bewerbung bei Beispiel & Co. KG", "Erika Mustermann"}));
+  const pruefer brief = pruefe(dokument);
+  EXPECT_EQ(brief.fehler, std::vector<std::string>{});
+  const archiv::Leser v = oeffne(vorlage("marken.docx"));
+  const auto& e = v.eintraege();
+  const auto i = std::ranges::find(e, "word/document.xml", &archiv::kopf::name) - e.begin();
+  const pruefer vorher = pruefe(v.lies(static_cast<std::size_t>(i)).value());
+  EXPECT_EQ(vorher.verweise, 2);  // the comment's reference and the anchored picture
+  EXPECT_EQ(brief.verweise, vorher.verweise);
+  for (const char* marke : {"<w:bookmarkStart w:id=\"0\" w:name=\"Anschrift\"/>",
+                            "<w:commentRangeStart w:id=\"0\"/>", "<wp:anchor ", " TOC "}) {
+    SCOPED_TRACE(marke);
+    EXPECT_NE(dokument.find(marke), std::string::npos);
+  }
+  EXPECT_EQ(dokument.find("DOCVARIABLE"), std::string::npos);
+}
+
 TEST_F(Brief, VorlageOhnePlatzhalterGibtGleicheInhalte) {
   const std::string ziel = pfad("ohne.docx");
   ASSERT_TRUE(schreibeBrief(vorlage("ohne_platzhalter.docx"), ziel, werte));
@@ -1271,10 +1301,12 @@ TEST_F(Brief, FehlerBeimAnlegenUndUmbenennen) {
             oeffne(vorlage("brief.docx")).eintraege().size());
 }
 
+bool ohneLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") != 0; }
+
 // LibreOffice opens the letter and finds the values in it. Skipped where
 // LibreOffice is not installed.
 TEST_F(Brief, LibreOfficeLiestDenBrief) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice fehlt";
+  if (ohneLibreOffice()) GTEST_SKIP() << "soffice fehlt";
   ASSERT_TRUE(schreibeBrief(vorlage("brief.docx"), pfad("brief.docx"), werte));
   const std::string text = alsText("brief.docx");
   ASSERT_FALSE(text.empty());
@@ -1458,7 +1490,7 @@ TEST_F(Brief, GebundeneDatenHaltenDieWerte) {
 // the letter shows the values only because the bound data hold them.
 // Skipped where LibreOffice is not installed.
 TEST_F(Brief, LibreOfficeZeigtGebundeneDaten) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice fehlt";
+  if (ohneLibreOffice()) GTEST_SKIP() << "soffice fehlt";
   ASSERT_TRUE(schreibeBrief(vorlage("gebunden.docx"), pfad("gebunden.docx"), werte));
   const std::string text = alsText("gebunden.docx");
   ASSERT_FALSE(text.empty());
@@ -1473,6 +1505,25 @@ TEST_F(Brief, LibreOfficeZeigtGebundeneDaten) {
   }
   for (const auto& [schluessel, wert] : werte)
     EXPECT_EQ(text.find("[" + schluessel + "]"), std::string::npos) << text;
+}
+
+// A value typed on two lines (Alt+Enter in Excel, or pasted with CR LF)
+// stands on two lines in the letter, in the address block and in the text
+// box alike; the line after the company name keeps its place.
+TEST_F(Brief, LibreOfficeZeigtZweiZeilen) {
+  if (ohneLibreOffice()) GTEST_SKIP() << "soffice fehlt";
+  felder f = werte;
+  f["Firma"] = "Beispiel GmbH\nEinkauf";
+  f["Strasse"] = "Hof 3\r\nHinterhaus";
+  ASSERT_TRUE(schreibeBrief(vorlage("brief.docx"), pfad("zeilen.docx"), f));
+  const std::string text = alsText("zeilen.docx");
+  for (const char* zeilen : {"\nBeispiel GmbH\nEinkauf\nHof 3\nHinterhaus\n01067 Dresden\n",
+                             "Hier steht, warum ich zu Beispiel GmbH\nEinkauf passe."}) {
+    SCOPED_TRACE(zeilen);
+    EXPECT_NE(text.find(zeilen), std::string::npos) << text;
+  }
+  EXPECT_EQ(text.find("Hof 3 Hinterhaus"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\r'), std::string::npos) << text;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ KOPF = """<?xml version="1.0" encoding="UTF-8"?>
  xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
  xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:dc="http://purl.org/dc/elements/1.1/"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
  <office:styles>
   <style:style style:name="Standard" style:family="paragraph" style:class="text"/>
@@ -127,6 +128,36 @@ OHNE = {
 }
 
 
+# Paragraphs that hold nothing but [Ansprechpartner] and something that
+# reaches beyond the line: the start of a bookmark that ends in the next
+# paragraph, the start of a comment's range, a picture anchored to the
+# paragraph, the begin of a table of contents (a complex field whose end
+# lies in its last entry); and one with a field wholly inside it, whose
+# result is empty. (LibreOffice writes a bookmark that begins at the start
+# of a paragraph and ends in another as two, so this one begins behind the
+# placeholder.)
+def marken():
+    return {
+        "stile": "",
+        "kopfzeile": "",
+        "text": """
+   <text:p>[Firma]</text:p>
+   <text:p>[Ansprechpartner]<text:bookmark-start text:name="Anschrift"/></text:p>
+   <text:p>[Strasse]<text:bookmark-end text:name="Anschrift"/></text:p>
+   <text:p><office:annotation office:name="Notiz"><dc:creator>Erika Mustermann</dc:creator><text:p>Ansprechpartner erfragen</text:p></office:annotation>[Ansprechpartner]</text:p>
+   <text:p>[PLZ] [Ort]<office:annotation-end office:name="Notiz"/></text:p>
+   <text:p>[Ansprechpartner]<text:user-field-get text:name="Leer"/></text:p>
+   <text:p><draw:frame draw:name="Logo" text:anchor-type="paragraph" svg:x="12cm" svg:y="0cm" svg:width="3cm" svg:height="1.5cm" draw:z-index="1"><draw:image><office:binary-data>%s</office:binary-data></draw:image></draw:frame>[Ansprechpartner]</text:p>
+   <text:table-of-content text:name="Inhalt">
+    <text:table-of-content-source text:outline-level="1"><text:index-title-template/></text:table-of-content-source>
+    <text:index-body>
+     <text:p>[Ansprechpartner]</text:p>
+     <text:p>Bewerbung bei [Firma]</text:p>
+    </text:index-body>
+   </text:table-of-content>
+   <text:p>[Mein Name]</text:p>""" % base64.b64encode(png(30, 15)).decode(),
+    }
+
 
 def png(breite, hoehe):
     # Noise compresses badly, like a photo.
@@ -184,7 +215,8 @@ def speichereBilderUnkomprimiert(pfad):
 
 
 def main(namen):
-    vorlagen = {"brief": BRIEF, "ohne_platzhalter": OHNE, "realistisch": REALISTISCH, "tabelle": TABELLE}
+    vorlagen = {"brief": BRIEF, "marken": marken(), "ohne_platzhalter": OHNE, "realistisch": REALISTISCH,
+                "tabelle": TABELLE}
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         for name in namen or vorlagen:
