@@ -3,15 +3,22 @@
 // - Without values, and without any "[" in the decoded text, the part comes
 //   back byte for byte.
 // - A well-formed part stays well-formed (expat decides), and its element
-//   tree stays the same except that whole paragraphs may disappear and text
-//   elements may change their attributes; character data is not compared. So
-//   no span that is not a whole paragraph is removed, and no markup turns
-//   into text.
+//   tree stays the same except that whole paragraphs may disappear, text
+//   elements may change their attributes, and a text element may be
+//   followed by pairs of an empty <w:br/> and an empty text element (a
+//   value's line breaks); character data is not compared. So no span that
+//   is not a whole paragraph is removed, and no markup turns into text.
+// - A paragraph that disappears takes nothing along that reaches beyond it:
+//   no section break, reference to a note or comment, or floating drawing,
+//   and no half of a bookmark, comment, permission or move range, or of a
+//   complex field, whose other half lies outside it.
 #include <expat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +33,9 @@ const felder& briefwerte() {
   static const felder f = {
       {"Firma", "Beispiel & Co. <KG>"},
       {"Ansprechpartner", ""},
-      {"Strasse", "Hauptstraße 1"},
+      {"Strasse", "Hauptstraße 1\nHinterhaus"},
       {"PLZ", "01067"},
-      {"Ort", "Dresden"},
+      {"Ort", "Dresden\r\nNeustadt\r"},
       {"Stelle", "[Firma]"},
       {"Briefanrede", "Sehr geehrte Damen und Herren"},
       {"Datum", "16.12.2026"},
@@ -79,20 +86,89 @@ bool lies(std::string_view xml, baum& b) {
   return gut;
 }
 
+std::string attribut(const knoten& k, std::string_view name) {
+  for (std::size_t i = 0; i + 1 < k.attribute.size(); i += 2)
+    if (k.attribute[i] == name) return k.attribute[i + 1];
+  return "";
+}
+
+// What a paragraph holds of the markers that tie it to the rest of the
+// document: pairs by kind and id (starts count up, ends down, in order),
+// the depth of complex fields, and whether anything broke the order or
+// must stay where it is.
+struct marken {
+  std::map<std::string, int> paare;
+  int felder = 0;
+  bool gebunden = false;
+
+  void sammle(const baum& b, std::size_t id) {
+    const knoten& k = b.knoten_[id];
+    const std::string_view n = k.name;
+    if (n == "w:sectPr" || n == "w:footnoteReference" || n == "w:endnoteReference" ||
+        n == "w:commentReference" || n == "wp:anchor" || n == "w:pict" || n == "w:object")
+      gebunden = true;
+    if (n == "w:fldChar") {
+      const std::string typ = attribut(k, "w:fldCharType");
+      if (typ == "begin") ++felder;
+      if ((typ == "separate" || typ == "end") && felder == 0) gebunden = true;
+      if (typ == "end" && felder > 0) --felder;
+    }
+    for (const std::string paar :
+         {"w:bookmark", "w:commentRange", "w:perm", "w:moveFromRange", "w:moveToRange"}) {
+      const std::string schluessel = paar + " " + attribut(k, "w:id");
+      if (n == paar + "Start") ++paare[schluessel];
+      if (n == paar + "End" && --paare[schluessel] < 0) gebunden = true;
+    }
+    for (const std::size_t kind : k.kinder) sammle(b, kind);
+  }
+  [[nodiscard]] bool reichtHinaus() const {
+    return gebunden || felder != 0 ||
+           std::ranges::any_of(paare, [](const auto& p) { return p.second != 0; });
+  }
+};
+
+// Whether the template's paragraph p may disappear: it holds nothing that
+// reaches beyond it.
+bool darfGehen(const baum& vorher, std::size_t p) {
+  marken m;
+  m.sammle(vorher, p);
+  return !m.reichtHinaus();
+}
+
+// Whether the letter's children of b from j on begin with a line break
+// that the filling added behind a text element: an empty <w:br/> without
+// attributes, then an empty text element.
+bool zugefuegterUmbruch(const baum& nachher, const knoten& b, std::size_t j) {
+  if (j + 1 >= b.kinder.size()) return false;
+  const knoten& br = nachher.knoten_[b.kinder[j]];
+  const knoten& t = nachher.knoten_[b.kinder[j + 1]];
+  return br.name == "w:br" && br.attribute.empty() && br.kinder.empty() && t.name == "w:t" &&
+         t.kinder.empty();
+}
+
 // Whether element o of the letter is element e of the template, with some
-// of the paragraphs inside it removed. Greedy, since only paragraphs may be
-// skipped.
+// of the paragraphs inside it removed and line breaks added behind its text
+// elements. Greedy, since only paragraphs may be skipped; where the
+// template goes on with a break and a text element that match the letter's,
+// they are taken as the template's own.
 bool entspricht(const baum& vorher, std::size_t e, const baum& nachher, std::size_t o) {
   const knoten& a = vorher.knoten_[e];
   const knoten& b = nachher.knoten_[o];
   if (a.name != b.name || a.attribute != b.attribute) return false;
   std::size_t j = 0;
-  for (const std::size_t kind : a.kinder) {
+  for (std::size_t i = 0; i < a.kinder.size(); ++i) {
+    const std::size_t kind = a.kinder[i];
     if (j < b.kinder.size() && entspricht(vorher, kind, nachher, b.kinder[j])) {
       ++j;
+      if (vorher.knoten_[kind].name != "w:t") continue;
+      while (zugefuegterUmbruch(nachher, b, j) &&
+             !(i + 2 < a.kinder.size() &&
+               entspricht(vorher, a.kinder[i + 1], nachher, b.kinder[j]) &&
+               entspricht(vorher, a.kinder[i + 2], nachher, b.kinder[j + 1])))
+        j += 2;
       continue;
     }
-    if (vorher.knoten_[kind].name != "w:p") return false;
+    if (vorher.knoten_[kind].name != "w:p" || !darfGehen(vorher, kind)) return false;
   }
   return j == b.kinder.size();
 }
