@@ -700,6 +700,18 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
   }
 }
 
+// Both writers of filled text break a value's lines: the one for a
+// paragraph around text boxes and the one for the paragraphs inside them.
+TEST(Vorlage, UmbruchImAbsatzUmEinTextfeldUndDarin) {
+  const auto mitTextfeld = [](const std::string& text) {
+    return teil("<w:p><w:r>" + text + "</w:r><w:r><w:drawing><wps:txbx><w:txbxContent><w:p><w:r>" +
+                text + "</w:r></w:p></w:txbxContent></wps:txbx></w:drawing></w:r></w:p>");
+  };
+  EXPECT_EQ(fuelleXML(mitTextfeld("<w:t>[Zeilen]</w:t>"), {{"Zeilen", "a\r\nb"}}),
+            mitTextfeld("<w:t xml:space=\"preserve\">a</w:t><w:br/><w:t "
+                        "xml:space=\"preserve\">b</w:t>"));
+}
+
 TEST(Vorlage, FuelleXMLLaesstAllesAusserhalbDerAbsaetzeStehen) {
   const std::string vorn =
       "<?xml version=\"1.0\"?>\n<w:hdr xmlns:w=\"urn:w\"><!-- <w:p> --><w:sdt><w:sdtContent>";
