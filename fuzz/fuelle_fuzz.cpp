@@ -5,9 +5,10 @@
 // - A well-formed part stays well-formed (expat decides), and its element
 //   tree stays the same except that whole paragraphs may disappear, text
 //   elements may change their attributes, and a text element may be
-//   followed by pairs of an empty <w:br/> and an empty text element (a
-//   value's line breaks); character data is not compared. So no span that
-//   is not a whole paragraph is removed, and no markup turns into text.
+//   followed by pairs of a bare <w:br/> and a text element without child
+//   elements (the line breaks of a value, or a CR the template wrote as a
+//   reference); character data is not compared. So no span that is not a
+//   whole paragraph is removed, and no markup turns into text.
 // - A paragraph that disappears takes nothing along that reaches beyond it:
 //   no section break, reference to a note or comment, or floating drawing,
 //   and no half of a bookmark, comment, permission or move range, or of a
@@ -136,8 +137,8 @@ bool darfGehen(const baum& vorher, std::size_t p) {
 }
 
 // Whether the letter's children of b from j on begin with a line break
-// that the filling added behind a text element: an empty <w:br/> without
-// attributes, then an empty text element.
+// that the filling added behind a text element: a <w:br/> without
+// attributes or content, then a text element without child elements.
 bool zugefuegterUmbruch(const baum& nachher, const knoten& b, std::size_t j) {
   if (j + 1 >= b.kinder.size()) return false;
   const knoten& br = nachher.knoten_[b.kinder[j]];
