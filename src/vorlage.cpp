@@ -916,22 +916,6 @@ std::optional<std::vector<elementtext>> findeElementtexte(std::string_view s) {
   return texte;
 }
 
-// s with each line end (CR LF, CR, LF) as one LF, the character an XML
-// parser reads for a literal line end.
-std::string zeilenendenAlsLF(std::string_view s) {
-  std::string aus;
-  aus.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\r') {
-      aus += s[i];
-      continue;
-    }
-    aus += '\n';
-    if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-  }
-  return aus;
-}
-
 // Appends s as character data: through escapeXML(), and a carriage return
 // as "&#13;", which a parser would otherwise read as a line feed.
 void haengeZeichendatenAn(std::string& aus, std::string_view s) {
@@ -947,7 +931,7 @@ void haengeZeichendatenAn(std::string& aus, std::string_view s) {
 // references are decoded, as a parser reads them, so that a carriage return
 // left over came from a reference.
 std::optional<std::string> fuelleElementtext(std::string_view roh, const felder& f) {
-  const std::string text = zeichenreferenz::dekodiere(zeilenendenAlsLF(roh));
+  const std::string text = zeichenreferenz::dekodiere(mitZeilenvorschueben(roh));
   const re2::StringPiece ganz = stueck(text);
   std::optional<std::string> aus;
   std::size_t pos = 0;  // the bytes of text before it are written
@@ -961,7 +945,7 @@ std::optional<std::string> fuelleElementtext(std::string_view roh, const felder&
     if (wert == f.end()) continue;
     if (!aus) aus.emplace();
     haengeZeichendatenAn(*aus, std::string_view(text).substr(pos, a - pos));
-    haengeZeichendatenAn(*aus, zeilenendenAlsLF(wert->second));
+    haengeZeichendatenAn(*aus, mitZeilenvorschueben(wert->second));
     pos = suche;
   }
   if (aus) haengeZeichendatenAn(*aus, std::string_view(text).substr(pos));
