@@ -1,8 +1,10 @@
 #!/bin/sh
 # Makes the sample inputs from their flat OpenDocument sources with
 # LibreOffice: quellen/Bewerbungsliste.fods → Bewerbungsliste.xlsx and
-# quellen/Anschreiben_Vorlage.fodt → Anschreiben_Vorlage.docx. The made files
-# are committed, so only whoever changes a source needs LibreOffice.
+# quellen/Anschreiben_Vorlage.fodt → Anschreiben_Vorlage.docx; then the
+# sample list with one more row for the guide's second-run example
+# (tests/daten/beispiel/erzeuge.py). The made files are committed, so only
+# whoever changes a source needs LibreOffice.
 set -eu
 cd "$(dirname "$0")"
 
@@ -24,3 +26,4 @@ soffice -env:UserInstallation="file://$profil" --headless --norestore \
   --convert-to 'xlsx:Calc MS Excel 2007 XML' --outdir . quellen/Bewerbungsliste.fods
 soffice -env:UserInstallation="file://$profil" --headless --norestore \
   --convert-to 'docx:MS Word 2007 XML' --outdir . quellen/Anschreiben_Vorlage.fodt
+python3 ../tests/daten/beispiel/erzeuge.py

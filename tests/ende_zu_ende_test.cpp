@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "absatztexte.h"
 #include "archiv.h"
 #include "programmlauf.h"
 #include "testmappe.h"
@@ -31,6 +33,7 @@ namespace fs = std::filesystem;
 using programmlauf::aufforderung;
 using programmlauf::Ausgang;
 using programmlauf::banner;
+using programmlauf::beispielMappe;
 using programmlauf::beispielVorlage;
 using programmlauf::fehlschlag;
 using programmlauf::lies;
@@ -192,6 +195,53 @@ TEST_F(EndeZuEnde, ErsterLaufSchreibtBriefeZweiterFindetSie) {
   EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(briefe).string() + "\n") << "opener started again";
   for (std::size_t i = 0; i < namen.size(); ++i) {
     EXPECT_EQ(lies(briefe / namen[i]), vorher[i]) << namen[i];
+  }
+}
+
+// The sample as a user first runs it, and with the row that the guide's
+// second run adds: the template's fixed sentences read right around every
+// company and position of the list. No value ends in a doubled full stop
+// (a name ending in "e. V." before the sentence's own), and no placeholder
+// is left unfilled.
+TEST_F(EndeZuEnde, BeispielbriefeLesenSichRichtig) {
+  struct Fall {
+    std::string name;
+    fs::path mappe;
+    std::size_t briefe;
+  };
+  const std::vector<Fall> faelle = {
+      {"Beispiel", beispielMappe, 4},
+      {"ergänzt", fs::path(TESTDATEN) / "beispiel" / "Bewerbungsliste_ergaenzt.xlsx", 5},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const fs::path ordner = mitEingaben(lies(f.mappe), f.name);
+    ASSERT_EQ(starte(ordner).code, 0);
+    const std::vector<std::string> namen = namenIn(ordner / "Bewerbungen");
+    EXPECT_EQ(namen.size(), f.briefe);
+    for (const std::string& name : namen) {
+      SCOPED_TRACE(name);
+      const auto absaetze =
+          absatzTexte(eintrag(ordner / "Bewerbungen" / name, "word/document.xml"));
+      ASSERT_TRUE(absaetze.has_value());
+      EXPECT_GT(absaetze->size(), 10u);
+      for (const std::string& absatz : *absaetze) {
+        EXPECT_EQ(absatz.find(".."), std::string::npos) << absatz;
+        EXPECT_EQ(absatz.find('['), std::string::npos) << absatz;
+      }
+    }
+  }
+
+  // A title written in front of the surname, the first name left empty, as
+  // the guide advises: address line and salutation carry the title.
+  const auto lange =
+      absatzTexte(eintrag(wurzel() / "ergänzt" / "Bewerbungen" /
+                              "Anschreiben Lena Bergmann – Autohaus Lange GmbH (Buchhalterin).docx",
+                          "word/document.xml"));
+  ASSERT_TRUE(lange.has_value());
+  for (const std::string zeile : {"Herr Dr. Lange", "04347 Leipzig", "Bewerbung als Buchhalterin",
+                                  "Sehr geehrter Herr Dr. Lange,"}) {
+    EXPECT_NE(std::ranges::find(*lange, zeile), lange->end()) << zeile;
   }
 }
 

@@ -22,7 +22,7 @@
 namespace programmlauf {
 
 // The program of this build, empty where it is not built (the fixture then
-// skips every test), and the sample template.
+// skips every test), and the sample's template and workbook.
 #ifdef PROGRAMM
 inline const std::filesystem::path programm = PROGRAMM;
 #else
@@ -30,6 +30,8 @@ inline const std::filesystem::path programm;
 #endif
 inline const std::filesystem::path beispielVorlage =
     std::filesystem::path(TESTDATEN) / ".." / ".." / "beispiel" / "Anschreiben_Vorlage.docx";
+inline const std::filesystem::path beispielMappe =
+    std::filesystem::path(TESTDATEN) / ".." / ".." / "beispiel" / "Bewerbungsliste.xlsx";
 
 // The program's screen, as whole texts: the banner it prints first, the line
 // that closes every run, and the whole output of a run that prints vorher
