@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Checks that the guide names everything the program can show its user.
+"""Checks that the guide names everything the program can show its user, and
+that what it shows of the program is what the program prints.
 
-    python3 anleitung_pruefen.py ANLEITUNG.txt QUELLBAUM
+    python3 anleitung_pruefen.py ANLEITUNG.pdf QUELLBAUM [--lauf AUSGABE...] [--meldung AUSGABE...]
 
-ANLEITUNG.txt is the guide's text as pdftotext gives it, QUELLBAUM the source
-tree. What the guide must name is read from the program's sources, so that a
-new message or placeholder without an entry in the guide fails:
+ANLEITUNG.pdf is the guide as users get it (read with pdftotext), QUELLBAUM
+the source tree with the guide's source anleitung/Anleitung.fodt. What the
+guide must name is read from the program's sources, so that a new message or
+placeholder without an entry in the guide fails:
 
   - every message format of a fehler(...) call in src/ (string literals
     verbatim, everything computed in between as a wildcard; the first letter
@@ -16,12 +18,27 @@ new message or placeholder without an entry in the guide fails:
   - every placeholder key "[...]" of a letter (src/lauf.cpp, src/bewerbungsliste.cpp);
   - every label of "Meine Daten" and every column of "Bewerbungen".
 
-Prints what is missing, one line each, and a summary; exit code 1 when
-anything is missing.
+What the guide shows of the program is compared with what the program
+printed on the same inputs (standard output, line ends as \n):
+
+  - --lauf: the outputs of successful runs, one for each console example of
+    the guide (from the banner to the closing prompt), in the guide's order;
+    each example must be the whole output, line for line. The source must
+    hold it exactly, blanks included; the PDF as its text shows it, which
+    keeps the lines but not the width of blank runs;
+  - --meldung: the outputs of failed runs; the "FEHLER: " text of each must
+    stand in the guide as it is.
+
+Prints what is missing or different, one line each, and a summary; exit code
+1 when anything is.
 """
+import argparse
+import difflib
 import pathlib
 import re
+import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
 # The reasons of the template message that users meet, each to be shown in
 # the whole message: an empty file (what Explorer's "Neu → Microsoft
@@ -93,13 +110,23 @@ def anzeige(teilliste):
     return "".join("…" if t is None else t for t in teilliste).replace("\n", " ")
 
 
-def main():
-    anleitung, baum = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-    text = anleitung.read_text(encoding="utf-8")
-    # One line of text: words broken after a hyphen joined, white space as one blank.
-    text = re.sub(r"(?<=\w-)\n(?=\w)", "", text)
-    text = re.sub(r"\s+", " ", text)
+# The console as the program leaves it: the banner's two lines first, the
+# closing prompt last.
+BANNER = ["Anschreibmeister", "================"]
+AUFFORDERUNG = "Drücken Sie die Eingabetaste (Enter), um das Fenster zu schließen."
 
+ODF_TEXT = "urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+
+
+def pdf_text(pdf, *optionen):
+    return subprocess.run(["pdftotext", *optionen, "-enc", "UTF-8", str(pdf), "-"],
+                          check=True, capture_output=True, encoding="utf-8").stdout
+
+
+def benannt(text, baum):
+    """What the guide's text (one line, white space as one blank) fails to
+    name: messages, reasons, placeholders, labels and columns. Returns the
+    missing ones and a summary of what was looked for."""
     noetig = []  # (what, pattern)
     vorlage = None  # the template message, its reason computed
     for datei in sorted((baum / "src").glob("*.cpp")):
@@ -137,13 +164,114 @@ def main():
     for spalte in spalten:
         noetig.append((f"Spalte in „Bewerbungen“: {spalte}", re.compile(r"\b" + re.escape(spalte) + r"\b")))
 
-    fehlend = [was for was, m in noetig if not m.search(text)]
-    for was in fehlend:
-        print(f"  fehlt in der Anleitung: {was}")
+    fehlend = [f"fehlt in der Anleitung: {was}" for was, m in noetig if not m.search(text)]
     meldungen = sum(1 for was, _ in noetig if was.startswith("Meldung"))
-    print(f"  {len(noetig) - len(fehlend)} von {len(noetig)} genannt "
-          f"({meldungen} Meldungen, {len(schluessel)} Platzhalter)")
-    sys.exit(1 if fehlend else 0)
+    return fehlend, (f"{len(noetig) - len(fehlend)} von {len(noetig)} genannt "
+                     f"({meldungen} Meldungen, {len(schluessel)} Platzhalter)")
+
+
+def absatztext(element):
+    """The text of an ODF paragraph: runs of blanks, tabs and line breaks as
+    their characters."""
+    aus = element.text or ""
+    for kind in element:
+        name = kind.tag.rsplit("}", 1)[-1]
+        if name == "s":
+            aus += " " * int(kind.get(f"{{{ODF_TEXT}}}c", "1"))
+        elif name == "tab":
+            aus += "\t"
+        elif name == "line-break":
+            aus += "\n"
+        else:
+            aus += absatztext(kind)
+        aus += kind.tail or ""
+    return aus
+
+
+def quellbeispiele(fodt):
+    """The console examples of the guide's source: each run of paragraphs in
+    the console style, up to the one that closes it, as a list of lines."""
+    beispiele, offen = [], None
+    for absatz in ET.parse(fodt).getroot().iter(f"{{{ODF_TEXT}}}p"):
+        stil = absatz.get(f"{{{ODF_TEXT}}}style-name")
+        if stil not in ("Konsole", "Konsole_Ende"):
+            continue
+        offen = (offen or []) + absatztext(absatz).split("\n")
+        if stil == "Konsole_Ende":
+            beispiele.append(offen)
+            offen = None
+    return beispiele
+
+
+def pdfbeispiele(layout):
+    """The console examples in the PDF's text as pdftotext -layout gives it:
+    from the banner to the closing prompt, each line with its white space as
+    one blank and without it at either end."""
+    zeilen = [" ".join(z.replace("\f", "").split()) for z in layout.splitlines()]
+    beispiele, i = [], 0
+    while i + 1 < len(zeilen):
+        if zeilen[i:i + 2] == BANNER and AUFFORDERUNG in zeilen[i:]:
+            ende = zeilen.index(AUFFORDERUNG, i) + 1
+            beispiele.append(zeilen[i:ende])
+            i = ende
+        else:
+            i += 1
+    return beispiele
+
+
+def unterschied(erwartet, gezeigt):
+    return ["  " + z for z in difflib.unified_diff(erwartet, gezeigt, "Programm", "Anleitung",
+                                                     lineterm="", n=1)]
+
+
+def gezeigt(pdf, fodt, text, laeufe, meldungen):
+    """How the guide's examples differ from what the program printed."""
+    abweichend = []
+    ausgaben = [pathlib.Path(d).read_text(encoding="utf-8").split("\n") for d in laeufe]
+    for wo, beispiele, gleich in (
+            ("Quelle", quellbeispiele(fodt), lambda z: z),
+            ("PDF", pdfbeispiele(pdf_text(pdf, "-layout")), lambda z: " ".join(z.split()))):
+        if len(beispiele) != len(ausgaben):
+            abweichend.append(f"{wo}: {len(beispiele)} Konsolenbeispiele in der Anleitung, "
+                              f"{len(ausgaben)} Programmläufe zum Vergleich")
+        for nummer, (beispiel, ausgabe) in enumerate(zip(beispiele, ausgaben), 1):
+            erwartet = [gleich(z) for z in ausgabe]
+            if beispiel != erwartet:
+                abweichend.append(f"{wo}: Konsolenbeispiel {nummer} ist nicht, was das Programm "
+                                  f"ausgibt ({laeufe[nummer - 1]}):")
+                abweichend += unterschied(erwartet, beispiel)
+    for datei in meldungen:
+        ausgabe = pathlib.Path(datei).read_text(encoding="utf-8")
+        treffer = re.search(r"\nFEHLER: (.*)\n\n" + re.escape(AUFFORDERUNG) + r"$", ausgabe, re.S)
+        if not treffer:
+            abweichend.append(f"keine Fehlermeldung in {datei}")
+            continue
+        meldung = " ".join(("FEHLER: " + treffer.group(1)).split())
+        if meldung not in text:
+            abweichend.append(f"Meldung steht nicht so in der Anleitung: {meldung}")
+    return abweichend, (f"{len(ausgaben)} Konsolenbeispiele und {len(meldungen)} Meldungen "
+                        f"mit dem Programm verglichen")
+
+
+def main():
+    argumente = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    argumente.add_argument("anleitung", type=pathlib.Path)
+    argumente.add_argument("baum", type=pathlib.Path)
+    argumente.add_argument("--lauf", nargs="*", default=[])
+    argumente.add_argument("--meldung", nargs="*", default=[])
+    a = argumente.parse_args()
+
+    # One line of text: words broken after a hyphen joined, white space as one blank.
+    text = re.sub(r"(?<=\w-)\n(?=\w)", "", pdf_text(a.anleitung))
+    text = re.sub(r"\s+", " ", text)
+
+    fehlend, genannt = benannt(text, a.baum)
+    abweichend, verglichen = gezeigt(a.anleitung, a.baum / "anleitung/Anleitung.fodt", text,
+                                     a.lauf, a.meldung)
+    for zeile in fehlend + abweichend:
+        print(f"  {zeile}")
+    print(f"  {genannt}; {verglichen}")
+    sys.exit(1 if fehlend or abweichend else 0)
 
 
 if __name__ == "__main__":

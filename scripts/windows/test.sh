@@ -11,9 +11,10 @@
 #      file names, the same bytes in every entry of every letter;
 #   5. the release zip (release.sh): its contents; the .exe unpacked into a
 #      folder with blanks, an en dash and umlauts and run there on the
-#      sample; its version resource, icon and manifest; the guide's pages and
-#      that it names every message and placeholder; and a second build from a
-#      copy of the tree, which must give the same bytes.
+#      sample; its version resource, icon and manifest; the guide's pages,
+#      that it names every message and placeholder and that its examples are
+#      what the .exe printed; and a second build from a copy of the tree,
+#      which must give the same bytes.
 # The output ends with "windows: N passed, N failed, N skipped"; the exit code
 # is 0 only when nothing failed. ANSCHREIBMEISTER_MINGW_CACHE names the library cache.
 set -euo pipefail
@@ -210,6 +211,13 @@ fi
 rm -f "$anderswo/explorer.exe"
 
 name=wiederholung  # the same folders again: every letter is there already
+vergleiche
+
+# The guide's second run: the same folders, the list with one more row.
+for ordner in "$lordner" "$wordner"; do
+  cp tests/daten/beispiel/Bewerbungsliste_ergaenzt.xlsx "$ordner/Bewerbungsliste.xlsx"
+done
+name=ergaenzt
 vergleiche
 
 fall umlaute "Bewerbung 2026 – Jörg Müller"
@@ -413,8 +421,11 @@ if stufen != ["asInvoker"] or "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" not in sy
     sys.exit(f"  {stufen} {systeme} {lang}")
 EOF
 
-# The guide: its pages rendered, its two pictures, and a text that names
-# every message the program can print and every placeholder of the template.
+# The guide: its pages rendered, its two pictures, a text that names every
+# message the program can print and every placeholder of the template, and
+# examples that are what the .exe printed above: the first run on the sample
+# and the second on the longer list, and the messages of the runs without
+# inputs and with a workbook that is no ZIP.
 anleitung=$wordner/Anleitung.pdf
 seiten=$(pdfinfo "$anleitung" | sed -n 's/^Pages: *//p')
 mkdir -p "$arbeit/seiten"
@@ -426,9 +437,10 @@ if [ "${seiten:-0}" -ge 3 ] && [ "$gerendert" = "$seiten" ] && [ "$bilder" -ge 2
 else
   fehlt "release: Anleitung mit ${seiten:-0} Seiten, $gerendert gerendert, $bilder Bilder"
 fi
-pdftotext -enc UTF-8 "$anleitung" "$arbeit/anleitung.txt"
-if python3 scripts/windows/anleitung_pruefen.py "$arbeit/anleitung.txt" .; then
-  ok "release: Anleitung nennt jede Meldung und jeden Platzhalter"
+if python3 scripts/windows/anleitung_pruefen.py "$anleitung" . \
+  --lauf "$arbeit/beispiel.windows.txt" "$arbeit/ergaenzt.windows.txt" \
+  --meldung "$arbeit/ohne_eingaben.windows.txt" "$arbeit/keine_mappe.windows.txt"; then
+  ok "release: Anleitung nennt jede Meldung und jeden Platzhalter, ihre Beispiele sind echte Ausgaben"
 else
   fehlt "release: Anleitung unvollständig"
 fi
