@@ -23,7 +23,8 @@ printed on the same inputs (standard output, line ends as \n):
 
   - --lauf: the outputs of successful runs, one for each console example of
     the guide (from the banner to the closing prompt), in the guide's order;
-    each example must be the whole output, line for line. The source must
+    each example must be the whole output, line for line (without --lauf the
+    examples are not looked at). The source must
     hold it exactly, blanks included; the PDF as its text shows it, which
     keeps the lines but not the width of blank runs;
   - --meldung: the outputs of failed runs; the "FEHLER: " text of each must
@@ -228,9 +229,11 @@ def gezeigt(pdf, fodt, text, laeufe, meldungen):
     """How the guide's examples differ from what the program printed."""
     abweichend = []
     ausgaben = [pathlib.Path(d).read_text(encoding="utf-8").split("\n") for d in laeufe]
-    for wo, beispiele, gleich in (
-            ("Quelle", quellbeispiele(fodt), lambda z: z),
-            ("PDF", pdfbeispiele(pdf_text(pdf, "-layout")), lambda z: " ".join(z.split()))):
+    vergleiche = (
+        ("Quelle", quellbeispiele(fodt), lambda z: z),
+        ("PDF", pdfbeispiele(pdf_text(pdf, "-layout")), lambda z: " ".join(z.split())),
+    ) if laeufe else ()
+    for wo, beispiele, gleich in vergleiche:
         if len(beispiele) != len(ausgaben):
             abweichend.append(f"{wo}: {len(beispiele)} Konsolenbeispiele in der Anleitung, "
                               f"{len(ausgaben)} Programmläufe zum Vergleich")
