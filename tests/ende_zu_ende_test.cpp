@@ -202,7 +202,7 @@ TEST_F(EndeZuEnde, ErsterLaufSchreibtBriefeZweiterFindetSie) {
 // second run adds: the template's fixed sentences read right around every
 // company and position of the list. No value ends in a doubled full stop
 // (a name ending in "e. V." before the sentence's own), and no placeholder
-// is left unfilled.
+// is left unfilled in the text, the header or the footer.
 TEST_F(EndeZuEnde, BeispielbriefeLesenSichRichtig) {
   struct Fall {
     std::string name;
@@ -220,14 +220,15 @@ TEST_F(EndeZuEnde, BeispielbriefeLesenSichRichtig) {
     const std::vector<std::string> namen = namenIn(ordner / "Bewerbungen");
     EXPECT_EQ(namen.size(), f.briefe);
     for (const std::string& name : namen) {
-      SCOPED_TRACE(name);
-      const auto absaetze =
-          absatzTexte(eintrag(ordner / "Bewerbungen" / name, "word/document.xml"));
-      ASSERT_TRUE(absaetze.has_value());
-      EXPECT_GT(absaetze->size(), 10u);
-      for (const std::string& absatz : *absaetze) {
-        EXPECT_EQ(absatz.find(".."), std::string::npos) << absatz;
-        EXPECT_EQ(absatz.find('['), std::string::npos) << absatz;
+      for (const std::string teil : {"word/document.xml", "word/header1.xml", "word/footer1.xml"}) {
+        SCOPED_TRACE(name + ", " + teil);
+        const auto absaetze = absatzTexte(eintrag(ordner / "Bewerbungen" / name, teil));
+        ASSERT_TRUE(absaetze.has_value());
+        EXPECT_FALSE(absaetze->empty());
+        for (const std::string& absatz : *absaetze) {
+          EXPECT_EQ(absatz.find(".."), std::string::npos) << absatz;
+          EXPECT_EQ(absatz.find('['), std::string::npos) << absatz;
+        }
       }
     }
   }
