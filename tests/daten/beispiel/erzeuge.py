@@ -21,7 +21,8 @@ NAME = "Bewerbungsliste_ergaenzt"
 
 # Firma, Anrede, Vorname, Nachname, Strasse, PLZ, Ort, Stelle, Status, Notiz:
 # a contact person with a title and no first name, and an application
-# without an advertisement, as the guide advises to enter them.
+# without an advertisement, as the guide advises to enter them; the postal
+# code as a number that has lost its leading zero, as Excel keeps it.
 NEUE_ZEILE = ["Autohaus Lange GmbH", "Herr", "", "Dr. Lange", "Torgauer Straße 80", 4347,
               "Leipzig", "Buchhalterin", "", "Initiativbewerbung"]
 
