@@ -69,6 +69,7 @@ class Format {
   [[nodiscard]] bool istAllgemein() const { return abschnitte_.empty(); }
   [[nodiscard]] std::string anwenden(double wert, bool datum1904 = false) const;
 
+  // One parsed section of the code (zahlformat_intern.h).
   struct Abschnitt;
 
  private:

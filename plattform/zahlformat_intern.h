@@ -1,0 +1,103 @@
+// The inside of the number-format unit, shared by its files; callers use
+// zahlformat.h. A format code is parsed once into sections of parts
+// (zahlformat_zerlegen.cpp); Format::anwenden picks the section for a number
+// (zahlformat.cpp) and hands it to one of three writers: numbers
+// (zahlformat_zahl.cpp), fractions (zahlformat_bruch.cpp), dates and times
+// (zahlformat_datum.cpp).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zahlformat.h"
+
+namespace zahlformat {
+
+// What a part of a section is.
+enum class Art {
+  literal,
+  null,           // 0
+  raute,          // #
+  frage,          // ?
+  punkt,          // .
+  komma,          // ,
+  prozent,        // %
+  exponent,       // E+ E- (text holds the sign)
+  schraegstrich,  // / (a fraction's bar, the date separator, or itself)
+  textstelle,     // @
+  allgemein,      // General
+  datum,          // y m d h s (text: the letter, lower case; anzahl: its run)
+  dauer,          // [h] [m] [s] (text: the letter, lower case; anzahl: its run)
+  ampm,           // AM/PM, A/P (text as written)
+};
+
+struct Teil {
+  Art art;
+  std::string text;
+  int anzahl = 0;
+  bool minute = false;  // an m that means minutes
+};
+
+// A section's condition such as [>=100]: the comparison and its number.
+struct Bedingung {
+  std::string vergleich;  // < <= > >= <> = (anything else compares as =)
+  double zahl;
+  [[nodiscard]] bool gilt(double wert) const;
+};
+
+// One section of a format code, parsed: its parts in order and what they
+// make of it. At most one of datum, nurText and bruchstrich is set; without
+// any of them the section is a number's.
+struct Format::Abschnitt {
+  std::vector<Teil> teile;
+  std::optional<Bedingung> bedingung;
+  bool deutsch = false;  // a German locale tag: German names, "." between date parts
+  bool datum = false;    // a date or time part: shown by alsDatum
+  bool nurText = false;  // only "@" and literals, at least one "@": shows General
+  std::optional<std::size_t> bruchstrich;  // the "/" of a fraction: shown by alsBruch
+};
+
+// The sections of a code, none for General and for the empty code.
+[[nodiscard]] std::vector<Format::Abschnitt> zerlege(std::string_view code);
+
+[[nodiscard]] inline bool istPlatzhalter(Art a) {
+  return a == Art::null || a == Art::raute || a == Art::frage;
+}
+
+// The text of v >= 0 under a number section (neither a date nor a fraction).
+[[nodiscard]] std::string alsZahl(double v, const std::vector<Teil>& t);
+
+// The text of v >= 0 under a fraction section whose bar is t[strich];
+// General from 1e15 on, where no fraction is left to show.
+[[nodiscard]] std::string alsBruch(double v, const std::vector<Teil>& t, std::size_t strich);
+
+// The text of the serial day v under a date section, in the 1900 or the
+// 1904 system; 0 <= v < 2958466 (1.1.10000 in the 1900 system).
+[[nodiscard]] std::string alsDatum(double v, const Format::Abschnitt& a, bool datum1904);
+
+// Integer digits spread over the digit placeholders before the point, for
+// numbers and fractions alike: the rightmost placeholder takes the last
+// digit, the leftmost all digits that are left over; where the digits run
+// out, 0 shows a zero, ? a blank and # nothing.
+class GanzFueller {
+ public:
+  // ziffern: the digits to place ("" where a zero shows no digit);
+  // stellen: how many placeholders will come; gruppiert: "," between thousands.
+  GanzFueller(std::string ziffern, int stellen, bool gruppiert);
+
+  // Appends what the next placeholder (its character 0 # or ?) shows.
+  void platzhalter(char zeichen, std::string& aus);
+
+ private:
+  void ziffer(char z, int stelle, std::string& aus) const;
+
+  std::string ziffern_;
+  int stellen_;
+  bool gruppiert_;
+  int genutzt_ = 0;
+};
+
+}  // namespace zahlformat
