@@ -18,7 +18,8 @@
 //     placeholders (grouping) or after them (scaling by 1000), %, E+ E- e+ e-
 //     (with ##0.0E+0 as engineering notation), fractions like # ?/? and # ?/8;
 //   - literals: "quoted", \x, _x (one blank), *x (fill, left out), and the
-//     characters $ - + / ( ) : ! ^ & ' ~ { } < > = blank as they are;
+//     characters $ - + / ( ) : ! ^ & ' ~ { } < > = blank as they are; g and
+//     b (era markers of East Asian calendars) are left out;
 //   - [Red] and other colours ignored; [$€-407] gives "€"; a locale tag whose
 //     language is German (…07) gives German month and day names, all others
 //     English;
@@ -28,7 +29,8 @@
 //     locale tag ("." for German, else "/"); the 1900 system with its fictitious
 //     29 February 1900 (serial 60) and serial 0 as 00.01.1900, or the 1904
 //     system. Times round to the shown precision. Negative serials and serials
-//     after 31.12.9999 are shown in General.
+//     from 2958466 on (1.1.10000 in the 1900 system, 2.1.10004 in the 1904
+//     system) are shown in General.
 //   - "General" inside a section, and a section of only "@" and literals,
 //     show the number in General.
 // Numbers round half away from zero on their first 15 significant digits,
