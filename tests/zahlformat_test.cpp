@@ -93,6 +93,8 @@ TEST(Zahlformat, FormatcodeMalWert) {
       {"[>=100]\"viel\";[<0]\"neg\";0", 150, "viel"},
       {"[>=100]\"viel\";[<0]\"neg\";0", -3, "neg"},
       {"[>=100]\"viel\";[<0]\"neg\";0", 42, "42"},
+      {"[>100]0", 5, "5"},
+      {"[<0]\"neg\";[>100]\"gross\"", 50, "50"},
       {"[$€-407] #,##0.00", 1234.5, "€ 1,234.50"},
       {"#,##0.00 [$€-407]", -2, "-2.00 €"},
       {"#,##0.00\\ \"€\"", 2, "2.00 €"},
@@ -101,6 +103,8 @@ TEST(Zahlformat, FormatcodeMalWert) {
       {"@", 1067, "1067"},
       {"General;-General", -5, "-5"},
       {"\"Nr. \"General", 7, "Nr. 7"},
+      {"\"Nr. \"@", 7, "7"},
+      {"0.0E+0 kB", 1234, "1.2E+3 k"},
       // fractions
       {"# ?/?", 1.5, "1 1/2"},
       {"# ?/?", 0.25, " 1/4"},
@@ -113,6 +117,11 @@ TEST(Zahlformat, FormatcodeMalWert) {
       {"# ?/?", -2.5, "-2 1/2"},
       {"0.00E+00", 4.9e-324, "4.94E-324"},
       {"0.00E+00", 1.7976931348623157e308, "1.80E+308"},
+      {"# ?/8 \"kg\"", 2.3, "2 2/8 kg"},
+      {"# ?/16", 0.5, " 8/16"},
+      {"?/?", 2, "2/1"},
+      {"?/?", 0, "0"},
+      {"# ?\?/??", 0.999, "1      "},
       // dates and times, 1900 system
       {"dd.mm.yyyy", 45000, "15.03.2023"},
       {"d.m.yy", 45000, "15.3.23"},
@@ -128,6 +137,9 @@ TEST(Zahlformat, FormatcodeMalWert) {
       {"[$-F800]dddd, mmmm dd, yyyy", 45000, "Wednesday, March 15, 2023"},
       {"ddd d mmm", 45000, "Wed 15 Mar"},
       {"[$-407]ddd d mmm", 45000, "Mi 15 Mär"},
+      {"y", 45000, "23"},
+      {"yyy", 45000, "2023"},
+      {"m", 45000, "3"},
       {"mmmmm", 45000, "M"},
       {"hh:mm", 0.75, "18:00"},
       {"h:mm AM/PM", 0.75, "6:00 PM"},
@@ -135,9 +147,15 @@ TEST(Zahlformat, FormatcodeMalWert) {
       {"h A/P", 0, "12 A"},
       {"hh:mm:ss", 0.999999, "00:00:00"},
       {"hh:mm:ss.00", 0.5 + 1.5 / 86400, "12:00:01.50"},
+      {"hh:mm:ss.000", 0.50001, "12:00:00.864"},
+      {"mm:ss.0000", 0.00001, "00:00.864"},
+      {"h:m", 0.75, "18:0"},
+      {"m:ss", 0.001, "1:26"},
+      {"h:mm A/P", 0.75, "6:00 P"},
       {"mm:ss", 1.0 / 24 + 61.0 / 86400, "01:01"},
       {"[h]:mm:ss", 1.5, "36:00:00"},
       {"[mm]:ss", 0.5 / 24, "30:00"},
+      {"[ss]", 0.01, "864"},
       {"dd.mm.yyyy hh:mm", 45000.5, "15.03.2023 12:00"},
       {"mm/dd/yyyy", 45000, "03/15/2023"},
       {"[$-407]dd/mm/yyyy", 45000, "15.03.2023"},
@@ -150,9 +168,23 @@ TEST(Zahlformat, FormatcodeMalWert) {
 }
 
 TEST(Zahlformat, Datumssystem1904) {
-  EXPECT_EQ(zahlformat::Format("dd.mm.yyyy").anwenden(0, true), "01.01.1904");
-  EXPECT_EQ(zahlformat::Format("dd.mm.yyyy").anwenden(43538, true), "15.03.2023");
-  EXPECT_EQ(zahlformat::Format("dddd").anwenden(43538, true), "Wednesday");
+  struct Fall {
+    std::string code;
+    double wert;
+    std::string erwartet;
+  };
+  const std::vector<Fall> faelle = {
+      {"dd.mm.yyyy", 0, "01.01.1904"},
+      {"dd.mm.yyyy", 43538, "15.03.2023"},
+      {"dddd", 43538, "Wednesday"},
+      // the limit of the 1900 system holds here too
+      {"dd.mm.yyyy", 2958465, "01.01.10004"},
+      {"dd.mm.yyyy", 2958466, "2958466"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.code + " mit " + std::to_string(f.wert));
+    EXPECT_EQ(zahlformat::Format(f.code).anwenden(f.wert, true), f.erwartet);
+  }
 }
 
 TEST(Zahlformat, EingebauteFormate) {
