@@ -28,12 +28,14 @@ enum class Art {
   exponent,       // E+ E- (text holds the sign)
   schraegstrich,  // / (a fraction's bar, the date separator, or itself)
   textstelle,     // @
-  allgemein,      // General
+  allgemein,      // General (text empty)
   datum,          // y m d h s (text: the letter, lower case; anzahl: its run)
   dauer,          // [h] [m] [s] (text: the letter, lower case; anzahl: its run)
   ampm,           // AM/PM, A/P (text as written)
 };
 
+// One part of a section. Its text is a literal's text (quotes and escapes
+// removed), what the comment at its Art says, or the character as written.
 struct Teil {
   Art art;
   std::string text;

@@ -7,6 +7,20 @@
 
 namespace {
 
+// A format code, a number, and the text the code makes of the number.
+struct CodeFall {
+  std::string code;
+  double wert;
+  std::string erwartet;
+};
+
+void pruefe(const std::vector<CodeFall>& faelle, bool datum1904) {
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.code + " mit " + std::to_string(f.wert));
+    EXPECT_EQ(zahlformat::Format(f.code).anwenden(f.wert, datum1904), f.erwartet);
+  }
+}
+
 TEST(Zahlformat, AllgemeinZeigtKuerzesteFormOderFuenfzehnStellen) {
   struct Fall {
     double wert;
@@ -40,12 +54,7 @@ TEST(Zahlformat, AllgemeinZeigtKuerzesteFormOderFuenfzehnStellen) {
 }
 
 TEST(Zahlformat, FormatcodeMalWert) {
-  struct Fall {
-    std::string code;
-    double wert;
-    std::string erwartet;
-  };
-  const std::vector<Fall> faelle = {
+  const std::vector<CodeFall> faelle = {
       // digit placeholders
       {"00000", 1067, "01067"},
       {"00000", 123456, "123456"},
@@ -161,30 +170,19 @@ TEST(Zahlformat, FormatcodeMalWert) {
       {"[$-407]dd/mm/yyyy", 45000, "15.03.2023"},
       {"yyyy\"年\"m\"月\"d\"日\"", 45000, "2023年3月15日"},
   };
-  for (const auto& f : faelle) {
-    SCOPED_TRACE(f.code + " mit " + std::to_string(f.wert));
-    EXPECT_EQ(zahlformat::Format(f.code).anwenden(f.wert), f.erwartet);
-  }
+  pruefe(faelle, false);
 }
 
 TEST(Zahlformat, Datumssystem1904) {
-  struct Fall {
-    std::string code;
-    double wert;
-    std::string erwartet;
-  };
-  const std::vector<Fall> faelle = {
+  const std::vector<CodeFall> faelle = {
       {"dd.mm.yyyy", 0, "01.01.1904"},
       {"dd.mm.yyyy", 43538, "15.03.2023"},
       {"dddd", 43538, "Wednesday"},
-      // the limit of the 1900 system holds here too
+      // the serial limit of the 1900 system, so that years up to 10004 show
       {"dd.mm.yyyy", 2958465, "01.01.10004"},
       {"dd.mm.yyyy", 2958466, "2958466"},
   };
-  for (const auto& f : faelle) {
-    SCOPED_TRACE(f.code + " mit " + std::to_string(f.wert));
-    EXPECT_EQ(zahlformat::Format(f.code).anwenden(f.wert, true), f.erwartet);
-  }
+  pruefe(faelle, true);
 }
 
 TEST(Zahlformat, EingebauteFormate) {
