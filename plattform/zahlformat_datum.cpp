@@ -89,7 +89,7 @@ class Datumsschreiber {
     for (int i = 0; i < stellen_; ++i) teiler *= 10;
     const long long einheiten = std::llround(v * 86400.0 * static_cast<double>(teiler));
     sekunden_ = einheiten / teiler;
-    sekundenDezimalen_ = mitNullen(einheiten % teiler, stellen_);
+    if (stellen_ > 0) sekundenDezimalen_ = mitNullen(einheiten % teiler, stellen_);
     const long long tage = sekunden_ / 86400;
     imTag_ = sekunden_ % 86400;
     datum_ = datumVon(tage, datum1904);
@@ -187,14 +187,14 @@ class Datumsschreiber {
   }
 
   // AM/PM as written (am/pm gives am or pm), A/P gives A or P.
-  void ampm(const std::string& text) {
+  void ampm(const std::string& geschrieben) {
     const bool nachmittag = imTag_ >= 12 * 3600;
-    if (text.size() == 3) {
-      aus_ += text[nachmittag ? 2 : 0];
+    if (geschrieben.size() == 3) {
+      aus_ += geschrieben[nachmittag ? 2 : 0];
       return;
     }
-    aus_ += text[nachmittag ? 3 : 0];
-    aus_ += text[1];
+    aus_ += geschrieben[nachmittag ? 3 : 0];
+    aus_ += geschrieben[1];
   }
 
   // Elapsed time, [h] [mm] [ss]: the whole span in that unit, with zeros in
@@ -208,11 +208,11 @@ class Datumsschreiber {
 
   double v_;
   bool deutsch_;
-  bool zwoelf_;             // AM/PM in the section
-  int stellen_;             // decimals of the seconds, 0 to 3
-  long long sekunden_ = 0;  // the whole span in seconds, rounded
-  long long imTag_ = 0;     // seconds since midnight
-  std::string sekundenDezimalen_;
+  bool zwoelf_;                    // AM/PM in the section
+  int stellen_;                    // decimals of the seconds, 0 to 3
+  long long sekunden_ = 0;         // the whole span in seconds, rounded
+  long long imTag_ = 0;            // seconds since midnight
+  std::string sekundenDezimalen_;  // stellen_ digits
   Datum datum_{};
   int wochentag_ = 0;  // 0 = Sunday
   int dezimale_ = -1;  // the next decimal a 0 shows after a point, -1 elsewhere
