@@ -1,5 +1,7 @@
 // The General display, the built-in codes, and Format: the choice of the
 // section that shows a number and of the writer for that section.
+#include "zahlformat.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>

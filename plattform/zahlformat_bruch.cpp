@@ -1,13 +1,13 @@
 // The fraction writer: # ?/? and # ?/8, the closest fraction for the
 // denominator's placeholders or with the fixed denominator, each number in
 // its placeholders.
+#include "zahlformat_intern.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <tuple>
 #include <utility>
-
-#include "zahlformat_intern.h"
 
 namespace zahlformat {
 

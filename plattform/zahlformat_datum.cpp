@@ -1,12 +1,13 @@
 // The date writer: a serial day count whose fraction is the time of day,
 // shown through date and time parts, in the 1900 or the 1904 system.
+#include "zahlformat_intern.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
 
 #include "text.h"
-#include "zahlformat_intern.h"
 
 namespace zahlformat {
 

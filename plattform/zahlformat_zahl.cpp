@@ -1,13 +1,13 @@
 // The number writer: digit placeholders, the point, grouping and scaling
 // commas, percent and exponent, with the digits rounded as the spreadsheet
 // rounds them.
+#include "zahlformat_intern.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
-
-#include "zahlformat_intern.h"
 
 namespace zahlformat {
 

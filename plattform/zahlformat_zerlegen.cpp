@@ -2,12 +2,13 @@
 // means where the code alone is ambiguous (an m as month or minutes, a "/" as
 // the bar of a fraction) is settled here, so that the writers only follow
 // the parts.
+#include "zahlformat_intern.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 
 #include "text.h"
-#include "zahlformat_intern.h"
 
 namespace zahlformat {
 
