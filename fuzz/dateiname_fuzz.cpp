@@ -16,6 +16,7 @@
 #include "dateiname.h"
 #include "pruefe.h"
 #include "text.h"
+#include "utf8.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   PRUEFE(datei == dateiname(name, z));
   PRUEFE(datei.ends_with(".docx"));
   const std::string_view stamm = std::string_view(datei).substr(0, datei.size() - 5);
-  PRUEFE(text::laenge(stamm) <= 120);
-  PRUEFE(text::laenge(datei) <= 125);
+  PRUEFE(text::zeichen(stamm).size() <= 120);
   PRUEFE(stamm.empty() || (stamm.back() != '.' && stamm.back() != ' '));
   for (const char32_t c : text::zeichen(stamm)) PRUEFE(!verboten(c));
   for (const unsigned char b : datei) PRUEFE(b >= 0x20);  // no stray control byte either
@@ -46,9 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   // Bytes that are no UTF-8 never come from a workbook; around them a
   // removed character can join two halves into a new one, so the rest holds
   // for valid text only.
-  const auto istGueltig = [](std::string_view s) { return text::gueltig(s) == s; };
-  if (!istGueltig(name) || !istGueltig(z.firma) || !istGueltig(z.stelle)) return 0;
-  PRUEFE(istGueltig(datei));
+  if (!istUtf8(name) || !istUtf8(z.firma) || !istUtf8(z.stelle)) return 0;
+  PRUEFE(istUtf8(datei));
   PRUEFE(!stamm.starts_with(' ') && stamm.find("  ") == std::string_view::npos);
   for (const char32_t c : text::zeichen(stamm)) PRUEFE(c == ' ' || !text::istLeerraum(c));
   return 0;

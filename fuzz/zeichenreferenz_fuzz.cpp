@@ -18,6 +18,7 @@
 
 #include "pruefe.h"
 #include "text.h"
+#include "utf8.h"
 #include "zeichenreferenz.h"
 
 namespace {
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   const std::string aus = zeichenreferenz::dekodiere(s);
 
   if (s.find('&') == std::string_view::npos) PRUEFE(aus == s);
-  if (text::gueltig(s) == s) PRUEFE(text::gueltig(aus) == aus);
+  if (istUtf8(s)) PRUEFE(istUtf8(aus));
   PRUEFE(aus.size() <= 2 * s.size());
 
   std::string xml;

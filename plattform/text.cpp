@@ -148,27 +148,6 @@ void haengeAn(std::string& ziel, char32_t c) {
   }
 }
 
-std::string gueltig(std::string_view s) {
-  std::string aus;
-  aus.reserve(s.size());
-  for (std::size_t pos = 0; pos < s.size();) {
-    const Zeichen z = dekodiere(s, pos);
-    if (z.wert == ersatzzeichen && z.laenge == 1) {
-      haengeAn(aus, ersatzzeichen);
-    } else {
-      aus.append(s.substr(pos, z.laenge));
-    }
-    pos += z.laenge;
-  }
-  return aus;
-}
-
-std::size_t laenge(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < s.size(); pos += dekodiere(s, pos).laenge) ++n;
-  return n;
-}
-
 bool istLeerraum(char32_t c) {
   switch (c) {
     case 0x09:

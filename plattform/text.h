@@ -36,12 +36,6 @@ struct Zeichen {
 // Appends c in UTF-8; values that are no Unicode scalar value give U+FFFD.
 void haengeAn(std::string& ziel, char32_t c);
 
-// s with every invalid byte replaced by U+FFFD (EF BF BD).
-[[nodiscard]] std::string gueltig(std::string_view s);
-
-// Number of characters (code points) of s.
-[[nodiscard]] std::size_t laenge(std::string_view s);
-
 // The Unicode White_Space set: U+0009..U+000D, U+0020, U+0085, U+00A0,
 // U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
 [[nodiscard]] bool istLeerraum(char32_t c);

@@ -54,7 +54,7 @@ TEST(Dateiname, WirdBei120CodepunktenGeschnitten) {
     const std::string name =
         dateiname("Anna Beispiel", zeile{.firma = f.firma, .stelle = f.stelle});
     EXPECT_EQ(name, f.erwartet);
-    EXPECT_LE(text::laenge(name), 125u);
+    EXPECT_LE(text::zeichen(name).size(), 125u);
   }
 }
 

@@ -25,11 +25,6 @@ TEST(Text, DekodiertUngueltigeBytesEinzelnAlsErsatzzeichen) {
     SCOPED_TRACE(f.eingabe);
     EXPECT_EQ(text::zeichen(f.eingabe), f.erwartet);
   }
-  EXPECT_EQ(text::gueltig("a\xFF"
-                          "b"),
-            "a\xEF\xBF\xBD"
-            "b");
-  EXPECT_EQ(text::laenge("Köln–"), 5u);
 }
 
 TEST(Text, OffenesEndeHaeltNurBegonneneFolgenZurueck) {
@@ -134,7 +129,7 @@ TEST(Text, VergleichUnterEinfacherFaltung) {
   }
 }
 
-TEST(Text, ZitiertWieProzentQ) {
+TEST(Text, ZitiertInGeradenAnfuehrungszeichen) {
   struct Fall {
     std::string eingabe, erwartet;
   };
