@@ -1,10 +1,10 @@
 // The letter's file name for any applicant name, company and position.
 //
-// The name always ends in ".docx"; before it stand at most 120 code points,
-// no character Windows forbids (< > : " / \ | ? * and U+0000..U+001F), no
-// white space but single blanks between words, and no dot or blank at the
-// end. Valid UTF-8 in gives valid UTF-8 out, and the same inputs give the
-// same name.
+// The name always ends in ".docx"; before it stand at most
+// dateinamenHoechstlaenge code points, no character Windows forbids
+// (< > : " / \ | ? * and U+0000..U+001F), no white space but single blanks
+// between words, and no dot or blank at the end. Valid UTF-8 in gives valid
+// UTF-8 out, and the same inputs give the same name.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   PRUEFE(datei == dateiname(name, z));
   PRUEFE(datei.ends_with(".docx"));
   const std::string_view stamm = std::string_view(datei).substr(0, datei.size() - 5);
-  PRUEFE(text::zeichen(stamm).size() <= 120);
+  PRUEFE(text::zeichen(stamm).size() <= dateinamenHoechstlaenge);
   PRUEFE(stamm.empty() || (stamm.back() != '.' && stamm.back() != ' '));
   for (const char32_t c : text::zeichen(stamm)) PRUEFE(!verboten(c));
   for (const unsigned char b : datei) PRUEFE(b >= 0x20);  // no stray control byte either

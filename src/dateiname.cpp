@@ -9,8 +9,6 @@ namespace {
 // Compiled once at program start, only read afterwards.
 const RE2 ungueltigeZeichen(R"([<>:"/\\|?*\x00-\x1f])", RE2::Quiet);
 
-constexpr std::size_t hoechstlaenge = 120;  // code points before ".docx"
-
 // The first n code points of s (an invalid byte counts as one).
 std::string_view anfang(std::string_view s, std::size_t n) {
   std::size_t pos = 0;
@@ -26,7 +24,7 @@ std::string dateiname(std::string_view name, const zeile& z) {
   RE2::GlobalReplace(&roh, ungueltigeZeichen, "");
 
   const std::string einfach = text::einfacheLeerzeichen(roh);
-  std::string_view kurz = anfang(einfach, hoechstlaenge);
+  std::string_view kurz = anfang(einfach, dateinamenHoechstlaenge);
   while (!kurz.empty() && (kurz.back() == '.' || kurz.back() == ' ')) kurz.remove_suffix(1);
   return std::string(kurz) + ".docx";
 }
