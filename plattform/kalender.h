@@ -4,13 +4,13 @@
 
 namespace kalender {
 
-struct datum {
+struct Datum {
   int tag;    // 1..31
   int monat;  // 1..12
   int jahr;   // four digits
 };
 
 // Today in the local time zone.
-[[nodiscard]] datum heute();
+[[nodiscard]] Datum heute();
 
 }  // namespace kalender

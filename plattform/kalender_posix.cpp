@@ -4,7 +4,7 @@
 
 namespace kalender {
 
-datum heute() {
+Datum heute() {
   const std::time_t jetzt = std::time(nullptr);
   std::tm t{};
   localtime_r(&jetzt, &t);

@@ -4,7 +4,7 @@
 
 namespace kalender {
 
-datum heute() {
+Datum heute() {
   SYSTEMTIME t;
   GetLocalTime(&t);
   return {t.wDay, t.wMonth, t.wYear};

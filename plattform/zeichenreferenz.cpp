@@ -10,18 +10,18 @@
 namespace zeichenreferenz {
 namespace {
 
-struct benannt {
+struct BenannteReferenz {
   std::string_view name;
   std::string_view wert;
 };
 
-constexpr benannt tabelle[] = {
+constexpr BenannteReferenz tabelle[] = {
 #include "zeichenreferenz_tabelle.inc"
 };
 
 constexpr std::size_t laengsterName = [] {
   std::size_t n = 0;
-  for (const benannt& b : tabelle) n = std::max(n, b.name.size());
+  for (const BenannteReferenz& b : tabelle) n = std::max(n, b.name.size());
   return n;
 }();
 
@@ -42,10 +42,10 @@ int ziffernwert(char c, int basis) {
   return -1;
 }
 
-const benannt* finde(std::string_view name) {
+const BenannteReferenz* finde(std::string_view name) {
   const auto* it =
       std::lower_bound(std::begin(tabelle), std::end(tabelle), name,
-                       [](const benannt& b, std::string_view n) { return b.name < n; });
+                       [](const BenannteReferenz& b, std::string_view n) { return b.name < n; });
   return it != std::end(tabelle) && it->name == name ? it : nullptr;
 }
 
@@ -77,7 +77,7 @@ std::size_t numerisch(std::string_view s, std::size_t pos, std::string& aus) {
 std::size_t benannte(std::string_view s, std::size_t pos, std::string& aus) {
   const std::string_view rest = s.substr(pos + 1, laengsterName);
   for (std::size_t n = rest.size(); n > 0; --n) {
-    if (const benannt* b = finde(rest.substr(0, n))) {
+    if (const BenannteReferenz* b = finde(rest.substr(0, n))) {
       aus += b->wert;
       return n + 1;
     }

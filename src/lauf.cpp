@@ -47,7 +47,7 @@ Ergebnis<> pruefeEingaben(std::string_view mappe, std::string_view vorlage) {
 }
 
 // The date as dd.mm.yyyy.
-std::string alsText(const kalender::datum& d) {
+std::string alsText(const kalender::Datum& d) {
   char puffer[32];
   std::snprintf(puffer, sizeof puffer, "%02d.%02d.%04d", d.tag, d.monat, d.jahr);
   return puffer;
@@ -58,7 +58,7 @@ std::string alsText(const kalender::datum& d) {
 // be written.
 Ergebnis<> schreibeBriefe(const std::vector<zeile>& zeilen, const meineDaten& daten,
                           std::string_view vorlage, std::string_view ausgabe, std::ostream& aus,
-                          zaehler& z) {
+                          Zaehler& z) {
   const std::string datum = alsText(kalender::heute());
   const std::string name = wert(daten, "Mein Name");
   for (const zeile& zl : zeilen) {
@@ -113,7 +113,7 @@ felder briefFelder(const zeile& z, const meineDaten& daten, std::string_view dat
   return f;
 }
 
-void druckeZusammenfassung(std::ostream& aus, const zaehler& z) {
+void druckeZusammenfassung(std::ostream& aus, const Zaehler& z) {
   aus << "\nFertig: " << z.neu << " neue " << mehrzahl(z.neu, "Bewerbung", "Bewerbungen")
       << " im Ordner " << text::zitiert(ausgabeName) << ".\n";
   if (z.schonDa > 0) {
@@ -159,7 +159,7 @@ Ergebnis<> lauf(std::ostream& aus) {
                   " lässt sich nicht anlegen: " + angelegt.error().text);
   }
 
-  zaehler z;
+  Zaehler z;
   if (auto geschrieben = schreibeBriefe(*zeilen, *daten, vorlagenPfad, ausgabe, aus, z);
       !geschrieben)
     return geschrieben;

@@ -56,7 +56,7 @@
 [[nodiscard]] felder briefFelder(const zeile& z, const meineDaten& daten, std::string_view datum);
 
 // What one run counted.
-struct zaehler {
+struct Zaehler {
   std::size_t neu = 0;
   std::size_t schonDa = 0;
   std::size_t uebersprungen = 0;
@@ -65,4 +65,4 @@ struct zaehler {
 // The summary after the letter lines: an empty line, the "Fertig:" line, the
 // lines for letters already present and for skipped rows when their counts are
 // above 0, and with new letters an empty line and the hint to edit them.
-void druckeZusammenfassung(std::ostream& aus, const zaehler& z);
+void druckeZusammenfassung(std::ostream& aus, const Zaehler& z);

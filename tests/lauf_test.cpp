@@ -155,7 +155,7 @@ TEST(BriefFelder, MeineDatenKommenZuletztUndFehlendeSindLeer) {
 
 TEST(Zusammenfassung, ZeilenNachZaehlern) {
   struct Fall {
-    zaehler z;
+    Zaehler z;
     std::string erwartet;
   };
   const std::string fertig = "\nFertig: ";
