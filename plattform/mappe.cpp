@@ -33,6 +33,9 @@ constexpr std::size_t hoechstensTextGiB = 1;
 constexpr std::size_t hoechstensTextbytes = hoechstensTextGiB << 30;
 constexpr std::uint64_t kleinerTeil = 64 << 20;  // workbook, relationships, styles
 
+// Why a part with a document type declaration is refused, after its name.
+constexpr std::string_view dtdVerbot = "das ist in einer Arbeitsmappe nicht erlaubt";
+
 constexpr std::string_view oleSignatur("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
 template <class T>
@@ -196,7 +199,7 @@ struct Mappe::Inhalt {
       return fehler(teil + " ist zu groß (" + std::to_string(groesse) + " Bytes)");
     auto strom = zip->strom(*i);
     if (!strom) return fehler(teil + ": " + strom.error().grund);
-    return xmlstrom::lies(teil, entpackt(teil, *strom), h);
+    return xmlstrom::lies(teil, entpackt(teil, *strom), h, dtdVerbot);
   }
 
   // The part's content as it inflates, the archive's errors worded for it.

@@ -9,7 +9,7 @@
 //     void text(std::string_view) {}
 //   };
 //   Zellen z;
-//   auto e = xmlstrom::lies("xl/worksheets/sheet1.xml", quelle, z);
+//   auto e = xmlstrom::lies("xl/worksheets/sheet1.xml", quelle, z, "das ist hier nicht erlaubt");
 //
 // A handler derives from Leser and has three members, called in document
 // order: start(name, atts) for a start tag, ende(name) for an end tag, and
@@ -21,13 +21,14 @@
 //
 // lies() fails, naming the document by the teil it is given, with
 //   "<teil> ist kein gültiges XML (Zeile 1: mismatched tag)"   (expat's text)
-//   "<teil> enthält eine DTD; das ist in einer Arbeitsmappe nicht erlaubt"
-//   "<teil> ist zu tief verschachtelt (mehr als 1000 Ebenen)"
+//   "<teil> enthält eine DTD; <dtdVerbot>"   (the caller's words for why it
+//                                            refuses one)
+//   "<teil> ist zu tief verschachtelt (mehr als <hoechsteTiefe> Ebenen)"
 //   "<teil>: kein Speicher für den XML-Parser"
 // with the text a handler gave brichAb(), and with the Quelle's errors as
-// they are. A document with a DTD is refused at its DOCTYPE, so entities are
-// never declared and cannot expand; nesting is bounded because expat keeps
-// every open element.
+// they are. A document with a DTD is always refused, at its DOCTYPE, so
+// entities are never declared and cannot expand; nesting is bounded because
+// expat keeps every open element.
 #pragma once
 
 #include <expat.h>
@@ -49,8 +50,8 @@ using Quelle = std::function<Ergebnis<std::size_t>(char* ziel, std::size_t n)>;
 // Bytes asked of the Quelle at a time.
 inline constexpr std::size_t stueck = 64 * 1024;
 
-// Deepest nesting of elements accepted; no spreadsheet part nests more than
-// a dozen levels.
+// Deepest nesting of elements accepted; no part of an office package nests
+// more than a few dozen levels.
 inline constexpr std::size_t hoechsteTiefe = 1000;
 
 // The base of every handler: how it ends the reading early.
@@ -131,14 +132,16 @@ struct Rueckrufe {
 
 // The frame of lies() for any handler, given the callbacks of its type.
 [[nodiscard]] Ergebnis<> liesMit(std::string_view teil, const Quelle& quelle, Leser& leser,
-                                 XML_StartElementHandler start, XML_EndElementHandler ende,
-                                 XML_CharacterDataHandler text);
+                                 std::string_view dtdVerbot, XML_StartElementHandler start,
+                                 XML_EndElementHandler ende, XML_CharacterDataHandler text);
 
 // Streams the document that quelle gives, stueck bytes at a time, into h.
-// Errors: see above.
+// dtdVerbot ends the message for a document with a DTD. Errors: see above.
 template <class H>
-[[nodiscard]] Ergebnis<> lies(std::string_view teil, const Quelle& quelle, H& h) {
-  return liesMit(teil, quelle, h, Rueckrufe<H>::start, Rueckrufe<H>::ende, Rueckrufe<H>::text);
+[[nodiscard]] Ergebnis<> lies(std::string_view teil, const Quelle& quelle, H& h,
+                              std::string_view dtdVerbot) {
+  return liesMit(teil, quelle, h, dtdVerbot, Rueckrufe<H>::start, Rueckrufe<H>::ende,
+                 Rueckrufe<H>::text);
 }
 
 }  // namespace xmlstrom
