@@ -151,7 +151,7 @@ struct TextLeser : xmlstrom::Leser {
     } else if (ist(name, "rPh")) {
       --inPhonetik;
     } else if (ist(name, "si")) {
-      if (aktuell.find("_x") != std::string::npos) aktuell = entschluesselt(std::move(aktuell));
+      aktuell = entschluesselt(std::move(aktuell));
       if (texte.size() >= hoechstensEintraege ||
           texte.puffer.size() + aktuell.size() > hoechstensTextbytes)
         return brichAb("die gemeinsamen Texte der Mappe sind zu groß");
