@@ -23,16 +23,6 @@ using xmlstrom::attribut;
 using xmlstrom::ist;
 using xmlstrom::lokal;
 
-constexpr std::uint64_t groessenGrenze = 16777216000ULL;
-constexpr long long hoechsteZeile = 1048576;
-constexpr long long hoechsteSpalte = 16384;
-// What one sheet or the shared strings may put into memory: list entries
-// (cells including filled gaps, plus rows) and bytes of text.
-constexpr std::size_t hoechstensEintraege = 4194304;
-constexpr std::size_t hoechstensTextGiB = 1;
-constexpr std::size_t hoechstensTextbytes = hoechstensTextGiB << 30;
-constexpr std::uint64_t kleinerTeil = 64 << 20;  // workbook, relationships, styles
-
 // Why a part with a document type declaration is refused, after its name.
 constexpr std::string_view dtdVerbot = "das ist in einer Arbeitsmappe nicht erlaubt";
 
@@ -191,7 +181,8 @@ struct Mappe::Inhalt {
   // they keep; the other parts are read into maps and lists, so their size
   // is bounded up front.
   template <class H>
-  Ergebnis<> lies(const std::string& teil, H& h, std::uint64_t hoechstens = kleinerTeil) const {
+  Ergebnis<> lies(const std::string& teil, H& h,
+                  std::uint64_t hoechstens = hoechstensKleinerTeil) const {
     const auto i = zip->findeOhneGross(teil);
     if (!i) return fehler("der Teil " + text::zitiert(teil) + " fehlt in der Mappe");
     const std::uint64_t groesse = zip->angabenVon(*i).groesse;
@@ -234,8 +225,9 @@ Ergebnis<> Mappe::Inhalt::oeffneZip() {
   std::uint64_t summe = 0;
   for (std::size_t i = 0; i < anzahl; ++i) {
     summe += zip->angabenVon(i).groesse;
-    if (summe > groessenGrenze)
-      return fehler("unzip size exceeds the " + std::to_string(groessenGrenze) + " bytes limit");
+    if (summe > hoechstensEntpackt)
+      return fehler("unzip size exceeds the " + std::to_string(hoechstensEntpackt) +
+                    " bytes limit");
   }
   for (std::size_t i = 0; i < anzahl; ++i) {
     const archiv::angaben a = zip->angabenVon(i);
@@ -282,7 +274,7 @@ Ergebnis<> Mappe::Inhalt::liesStruktur() {
 
   if (!textteil.empty() && finde(textteil)) {
     TextLeser leser;
-    if (auto e = lies(textteil, leser, groessenGrenze); !e) return e;
+    if (auto e = lies(textteil, leser, hoechstensEntpackt); !e) return e;
     texte = std::move(leser.texte);
   }
 
@@ -508,7 +500,7 @@ Ergebnis<Zeilen> Mappe::Inhalt::zeilen(const Blatt& blatt) const {
   if (blatt.teil.empty())
     return fehler("das Blatt " + text::zitiert(blatt.name) + " hat keinen Teil in der Mappe");
   BlattLeser leser(*this, blatt.name);
-  if (auto e = lies(blatt.teil, leser, groessenGrenze); !e) return std::unexpected(e.error());
+  if (auto e = lies(blatt.teil, leser, hoechstensEntpackt); !e) return std::unexpected(e.error());
   return std::move(leser.zeilen);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,13 +230,14 @@ TEST(Mappe, FindetTeileUeberBeziehungen) {
 }
 
 TEST(Mappe, GrenzenDerTabelle) {
-  // A lone cell at the last column of the last row is legal.
-  const auto ecke = zeilenAus(
-      Mappe::ausBytes(mitDaten(R"(<row r="1048576"><c r="XFD1048576"><v>7</v></c></row>)")),
-      "Blatt");
-  ASSERT_EQ(ecke.size(), 1048576u);
-  EXPECT_TRUE(ecke[1048574].empty());
-  ASSERT_EQ(ecke.back().size(), 16384u);
+  // A lone cell at the last column (XFD) of the last row is legal.
+  const std::string letzte = std::to_string(mappe::hoechsteZeile);
+  const auto ecke = zeilenAus(Mappe::ausBytes(mitDaten("<row r=\"" + letzte + "\"><c r=\"XFD" +
+                                                       letzte + "\"><v>7</v></c></row>")),
+                              "Blatt");
+  ASSERT_EQ(ecke.size(), static_cast<std::size_t>(mappe::hoechsteZeile));
+  EXPECT_TRUE(ecke[ecke.size() - 2].empty());
+  ASSERT_EQ(ecke.back().size(), static_cast<std::size_t>(mappe::hoechsteSpalte));
   EXPECT_EQ(ecke.back().back(), "7");
 
   struct Fall {
@@ -249,13 +251,13 @@ TEST(Mappe, GrenzenDerTabelle) {
        "das Blatt \"Blatt\" hat einen ungültigen Zellbezug \"AAAAA1\""},
       {R"(<row r="1"><c r="1A"><v>1</v></c></row>)",
        "das Blatt \"Blatt\" hat einen ungültigen Zellbezug \"1A\""},
-      {R"(<row r="1048577"><c><v>1</v></c></row>)",
+      {"<row r=\"" + std::to_string(mappe::hoechsteZeile + 1) + "\"><c><v>1</v></c></row>",
        "das Blatt \"Blatt\" hat eine ungültige Zeilennummer \"1048577\""},
       {R"(<row r="0"><c><v>1</v></c></row>)",
        "das Blatt \"Blatt\" hat eine ungültige Zeilennummer \"0\""},
       {R"(<row r="99999999999999999999"/>)",
        "das Blatt \"Blatt\" hat eine ungültige Zeilennummer \"99999999999999999999\""},
-      {R"(<row r="1048576"/><row><c><v>1</v></c></row>)",
+      {"<row r=\"" + letzte + "\"/><row><c><v>1</v></c></row>",
        "das Blatt \"Blatt\" hat mehr als 1048576 Zeilen"},
       {R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)",
        "das Blatt \"Blatt\" hat mehr als 16384 Spalten"},
@@ -265,9 +267,10 @@ TEST(Mappe, GrenzenDerTabelle) {
     EXPECT_EQ(fehlerVon(Mappe::ausBytes(mitDaten(f.daten)), "Blatt"), f.fehler);
   }
 
-  // Hundreds of rows that each reach column XFD would need gigabytes of empty cells.
+  // Hundreds of rows that each reach the last column would need gigabytes of
+  // empty cells: more of them than the entries allow are refused.
   std::string breit;
-  for (int i = 1; i <= 300; ++i)
+  for (std::size_t i = 1; i <= mappe::hoechstensEintraege / mappe::hoechsteSpalte + 1; ++i)
     breit += "<row><c r=\"XFD" + std::to_string(i) + "\"><v>1</v></c></row>";
   EXPECT_EQ(fehlerVon(Mappe::ausBytes(mitDaten(breit)), "Blatt"),
             "das Blatt \"Blatt\" ist zu groß (mehr als 4194304 Zellen)");
@@ -317,9 +320,9 @@ TEST(Mappe, KaputtesXmlGibtFehler) {
   mitStilen.styles = "<styleSheet/>";
   auto grosseStile = mappenTeile(mitStilen);
   for (auto& e : grosseStile)
-    if (e.name == "xl/styles.xml") e.angegebeneGroesse = 100'000'000;
+    if (e.name == "xl/styles.xml") e.angegebeneGroesse = mappe::hoechstensKleinerTeil + 1;
   EXPECT_EQ(fehlerVon(Mappe::ausBytes(zip(grosseStile))),
-            "xl/styles.xml ist zu groß (100000000 Bytes)");
+            "xl/styles.xml ist zu groß (67108865 Bytes)");
 }
 
 // ---------------------------------------------------------------------------
@@ -349,10 +352,11 @@ TEST(Mappe, FehlerBeimOeffnen) {
   std::vector<ZipEintrag> fremdeMethode = mappenTeile(einBlatt(blattXml({{"x"}})));
   fremdeMethode.back().methode = 14;  // LZMA
   std::vector<ZipEintrag> riesig = mappenTeile(einBlatt(blattXml({{"x"}})));
-  for (int i = 0; i < 4; ++i) {
+  // Entries that each declare almost 4 GiB, together more than the limit.
+  for (std::uint64_t i = 0; i <= mappe::hoechstensEntpackt / 0xFFFFFFFE; ++i) {
     ZipEintrag e("xl/media/bild" + std::to_string(i) + ".bin", "");
     e.deflate = false;
-    e.angegebeneGroesse = 0xFFFFFFFE;  // 4 × 4294967294 > 16777216000
+    e.angegebeneGroesse = 0xFFFFFFFE;
     riesig.push_back(e);
   }
   ZipEintrag mitOle("xl/embeddings/oleObject1.bin", ole + "Rest");
