@@ -25,6 +25,8 @@
 
 #include "dateien.h"
 #include "mappe.h"
+#include "namen.h"
+#include "xmlstrom.h"
 
 namespace {
 
@@ -107,10 +109,9 @@ Erzeugt erzeugeBlatt() {
     blatt += "<c r=\"" + spalte(j) + std::to_string(r) + "\" t=\"s\"><v>" +
              std::to_string(geteilt(s)) + "</v></c>";
   };
-  const std::vector<std::string> kopf = {"Firma", "Anrede", "Vorname", "Nachname", "Strasse",
-                                         "PLZ",   "Ort",    "Stelle",  "Status"};
   blatt += "<row r=\"1\" spans=\"1:9\">";
-  for (int j = 0; j < 9; ++j) zelleText(j, 1, kopf[static_cast<std::size_t>(j)]);
+  for (std::size_t j = 0; j < bewerbungsspalten.size(); ++j)
+    zelleText(static_cast<int>(j), 1, std::string(bewerbungsspalten[j].name));
   blatt += "</row>";
   unsigned zufall = 12345;
   const auto wuerfel = [&](std::size_t n) {
@@ -167,7 +168,9 @@ std::string erzeugeMappe(const std::string& pfad, std::size_t& blattGroesse) {
       art + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
   const std::string buch =
       R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-      R"(<sheets><sheet name="Meine Daten" sheetId="1" r:id="rId1"/><sheet name="Bewerbungen" sheetId="2" r:id="rId2"/></sheets></workbook>)";
+      R"(<sheets><sheet name=")" +
+      std::string(blattMeineDaten) + R"(" sheetId="1" r:id="rId1"/><sheet name=")" +
+      std::string(blattBewerbungen) + R"(" sheetId="2" r:id="rId2"/></sheets></workbook>)";
   const std::string beziehungen =
       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
       "<Relationship Id=\"rId1\" Type=\"" +
@@ -213,7 +216,7 @@ void BM_MappeLesen(benchmark::State& state) {
   for (auto _ : state) {
     auto m = mappe::Mappe::ausBytes(mappenBytes);
     if (!m) return state.SkipWithError(m.error().text.c_str());
-    auto z = m->zeilen("Bewerbungen");
+    auto z = m->zeilen(blattBewerbungen);
     if (!z) return state.SkipWithError(z.error().text.c_str());
     zeilen = z->size();
     benchmark::DoNotOptimize(z->data());
@@ -234,7 +237,8 @@ void XMLCALL nichtsStart(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL nichtsEnde(void*, const XML_Char*) {}
 void XMLCALL nichtsText(void*, const XML_Char*, int) {}
 
-// The floor: inflate the sheet entry in 64 KiB chunks and tokenise it.
+// The floor: inflate the sheet entry in chunks of the reader's size and
+// tokenise it.
 void BM_NurEntpackenUndTokenisieren(benchmark::State& state) {
   for (auto _ : state) {
     zip_error_t fehler;
@@ -246,8 +250,8 @@ void BM_NurEntpackenUndTokenisieren(benchmark::State& state) {
     XML_SetElementHandler(p, nichtsStart, nichtsEnde);
     XML_SetCharacterDataHandler(p, nichtsText);
     for (;;) {
-      void* puffer = XML_GetBuffer(p, 65536);
-      const zip_int64_t n = zip_fread(f, puffer, 65536);
+      void* puffer = XML_GetBuffer(p, static_cast<int>(xmlstrom::stueck));
+      const zip_int64_t n = zip_fread(f, puffer, xmlstrom::stueck);
       if (n < 0 || XML_ParseBuffer(p, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
         state.SkipWithError("Boden: Lesen oder Parsen fehlgeschlagen");
         break;
@@ -276,7 +280,7 @@ int messeSpeicher(const char* pfad) {
   const long vorher = spitzeKiB();
   auto m = mappe::Mappe::oeffne(pfad);
   if (!m) return std::printf("%s\n", m.error().text.c_str()), 1;
-  auto z = m->zeilen("Bewerbungen");
+  auto z = m->zeilen(blattBewerbungen);
   if (!z) return std::printf("%s\n", z.error().text.c_str()), 1;
   std::printf(
       "Spitzenspeicher beim Lesen von %zu Zeilen: %.1f MB (Prozess vor dem Lesen: %.1f MB)\n",
@@ -296,7 +300,7 @@ int main(int argc, char** argv) {
   const auto ordner =
       std::filesystem::temp_directory_path() / ("mappe_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(ordner);
-  mappenPfad = (ordner / "Bewerbungsliste.xlsx").string();
+  mappenPfad = (ordner / mappenName).string();
   std::size_t blattGroesse = 0;
   mappenBytes = erzeugeMappe(mappenPfad, blattGroesse);
   if (mappenBytes.empty()) return std::printf("Die Testmappe ließ sich nicht erzeugen.\n"), 1;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "dateien.h"
+#include "namen.h"
 #include "testmappe.h"
 #include "vorlage.h"
 
@@ -175,22 +176,18 @@ fs::path programmOrdner() {
   fs::remove_all(ordner);
   fs::create_directories(ordner);
   fs::copy_file(PROGRAMM, ordner / "Anschreibmeister");
-  fs::copy_file(vorlage, ordner / "Anschreiben_Vorlage.docx");
-  mappe::Zeilen bewerbungen = {
-      {"Firma", "Anrede", "Vorname", "Nachname", "Strasse", "PLZ", "Ort", "Stelle", "Status"}};
+  fs::copy_file(vorlage, ordner / vorlagenName);
+  mappe::Zeilen bewerbungen;
   for (int i = 0; i < zeilen; ++i)
     bewerbungen.push_back({"Firma " + std::to_string(i) + " GmbH", i % 2 ? "Frau" : "Herr",
                            "Vorname", "Nachname " + std::to_string(i),
                            "Hauptstraße " + std::to_string(i), "1067", "Dresden", "Buchhalter",
                            i < offen ? "offen" : "abgesagt"});
-  const std::string mappe = testmappe({{"Meine Daten",
-                                        {{"Vorname und Nachname", "Erika Mustermann"},
-                                         {"Straße und Hausnummer", "Ringweg 2"},
-                                         {"PLZ und Wohnort", "04109 Leipzig"},
-                                         {"Telefon", "0341 12345"},
-                                         {"E-Mail", "erika@example.org"}}},
-                                       {"Bewerbungen", bewerbungen}});
-  auto datei = dateien::Datei::erzeuge((ordner / "Bewerbungsliste.xlsx").string()).value();
+  const std::string mappe =
+      bewerbungsmappe(meineDatenZeilen({"Erika Mustermann", "Ringweg 2", "04109 Leipzig",
+                                        "0341 12345", "erika@example.org"}),
+                      bewerbungen);
+  auto datei = dateien::Datei::erzeuge((ordner / mappenName).string()).value();
   if (!datei.schreibe(mappe) || !datei.schliesse()) std::abort();
   return ordner;
 }
@@ -203,7 +200,7 @@ void Programm(benchmark::State& state) {
   double spitze = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(ordner / "Bewerbungen");
+    fs::remove_all(ordner / ausgabeName);
     state.ResumeTiming();
     posix_spawn_file_actions_t aktionen;
     posix_spawn_file_actions_init(&aktionen);

@@ -1,27 +1,10 @@
 #include "bewerbungsliste.h"
 
-#include <array>
 #include <utility>
 
 #include "text.h"
 
 namespace {
-
-struct pflichtangabe {
-  std::string_view beschriftung;  // the label in column A
-  std::string_view schluessel;    // the key in meineDaten
-};
-
-constexpr std::array<pflichtangabe, 5> pflichtangaben = {{
-    {"Vorname und Nachname", "Mein Name"},
-    {"Straße und Hausnummer", "Meine Straße"},
-    {"PLZ und Wohnort", "Meine PLZ und Ort"},
-    {"Telefon", "Mein Telefon"},
-    {"E-Mail", "Meine E-Mail"},
-}};
-
-constexpr std::array<std::string_view, 5> pflichtspalten = {"Firma", "Strasse", "PLZ", "Ort",
-                                                            "Stelle"};
 
 std::unexpected<Fehler> blattFehlt(std::string_view blatt) {
   return fehler("in " + std::string(mappenName) + " fehlt das Blatt " + text::zitiert(blatt));
@@ -36,28 +19,30 @@ bool nurZiffern(std::string_view s) {
   return true;
 }
 
-using spalten = std::map<std::string, std::size_t, std::less<>>;
+// Header text, trimmed, to its position in row 1; of two equal headers the
+// one further right.
+using Spalten = std::map<std::string, std::size_t, std::less<>>;
 
-spalten spaltenAus(const std::vector<std::string>& kopf) {
-  spalten aus;
+Spalten spaltenAus(const std::vector<std::string>& kopf) {
+  Spalten aus;
   for (std::size_t i = 0; i < kopf.size(); ++i) aus[std::string(text::trimme(kopf[i]))] = i;
   return aus;
 }
 
 // The trimmed text of the cell under the column named kopf; empty where the
 // column or the cell is missing.
-std::string zelle(const std::vector<std::string>& reihe, const spalten& s, std::string_view kopf) {
-  const auto it = s.find(kopf);
-  if (it == s.end() || it->second >= reihe.size()) return {};
+std::string zelle(const std::vector<std::string>& reihe, const Spalten& spalten,
+                  std::string_view kopf) {
+  const auto it = spalten.find(kopf);
+  if (it == spalten.end() || it->second >= reihe.size()) return {};
   return std::string(text::trimme(reihe[it->second]));
 }
 
 }  // namespace
 
 Ergebnis<meineDaten> leseMeineDaten(const mappe::Mappe& m) {
-  constexpr std::string_view blatt = "Meine Daten";
-  const auto reihen = m.zeilen(blatt);
-  if (!reihen) return blattFehlt(blatt);
+  const auto reihen = m.zeilen(blattMeineDaten);
+  if (!reihen) return blattFehlt(blattMeineDaten);
 
   std::map<std::string, std::string, std::less<>> werte;
   for (const auto& reihe : *reihen) {
@@ -67,7 +52,7 @@ Ergebnis<meineDaten> leseMeineDaten(const mappe::Mappe& m) {
 
   meineDaten daten;
   std::string fehlend;
-  for (const pflichtangabe& p : pflichtangaben) {
+  for (const Pflichtangabe& p : pflichtangaben) {
     const auto it = werte.find(p.beschriftung);
     const std::string wert = it == werte.end() ? std::string() : it->second;
     if (wert.empty()) {
@@ -77,7 +62,7 @@ Ergebnis<meineDaten> leseMeineDaten(const mappe::Mappe& m) {
     daten.emplace(p.schluessel, wert);
   }
   if (!fehlend.empty()) {
-    return fehler("bitte füllen Sie zuerst das Blatt " + text::zitiert(blatt) +
+    return fehler("bitte füllen Sie zuerst das Blatt " + text::zitiert(blattMeineDaten) +
                   " aus. Es fehlt: " + fehlend +
                   ".\nSpeichern Sie Excel danach und starten Sie das Programm noch einmal.");
   }
@@ -96,16 +81,15 @@ std::string wohnort(std::string_view plzUndOrt) {
 }
 
 Ergebnis<std::vector<zeile>> leseBewerbungen(const mappe::Mappe& m) {
-  constexpr std::string_view blatt = "Bewerbungen";
-  const auto reihen = m.zeilen(blatt);
-  if (!reihen) return blattFehlt(blatt);
-  if (reihen->empty()) return fehler("das Blatt „Bewerbungen“ ist leer");
+  const auto reihen = m.zeilen(blattBewerbungen);
+  if (!reihen) return blattFehlt(blattBewerbungen);
+  if (reihen->empty()) return fehler("das Blatt „" + std::string(blattBewerbungen) + "“ ist leer");
 
-  const spalten s = spaltenAus(reihen->front());
-  for (const std::string_view kopf : pflichtspalten) {
-    if (!s.contains(kopf)) {
-      return fehler("im Blatt „Bewerbungen“ fehlt die Spalte " + text::zitiert(kopf) +
-                    " in Zeile 1");
+  const Spalten spalten = spaltenAus(reihen->front());
+  for (const Bewerbungsspalte& s : bewerbungsspalten) {
+    if (s.pflicht && !spalten.contains(s.name)) {
+      return fehler("im Blatt „" + std::string(blattBewerbungen) + "“ fehlt die Spalte " +
+                    text::zitiert(s.name) + " in Zeile 1");
     }
   }
 
@@ -113,15 +97,15 @@ Ergebnis<std::vector<zeile>> leseBewerbungen(const mappe::Mappe& m) {
   for (std::size_t i = 1; i < reihen->size(); ++i) {
     const auto& reihe = (*reihen)[i];
     zeile z{
-        .firma = zelle(reihe, s, "Firma"),
-        .anrede = zelle(reihe, s, "Anrede"),
-        .vorname = zelle(reihe, s, "Vorname"),
-        .nachname = zelle(reihe, s, "Nachname"),
-        .strasse = zelle(reihe, s, "Strasse"),
-        .plz = plz(zelle(reihe, s, "PLZ")),
-        .ort = zelle(reihe, s, "Ort"),
-        .stelle = zelle(reihe, s, "Stelle"),
-        .status = zelle(reihe, s, "Status"),
+        .firma = zelle(reihe, spalten, spalte::firma),
+        .anrede = zelle(reihe, spalten, spalte::anrede),
+        .vorname = zelle(reihe, spalten, spalte::vorname),
+        .nachname = zelle(reihe, spalten, spalte::nachname),
+        .strasse = zelle(reihe, spalten, spalte::strasse),
+        .plz = plz(zelle(reihe, spalten, spalte::plz)),
+        .ort = zelle(reihe, spalten, spalte::ort),
+        .stelle = zelle(reihe, spalten, spalte::stelle),
+        .status = zelle(reihe, spalten, spalte::status),
     };
     if (!z.firma.empty()) liste.push_back(std::move(z));
   }

@@ -11,12 +11,10 @@
 
 #include "fehler.h"
 #include "mappe.h"
+#include "namen.h"
 
-// The workbook's fixed name, as messages name it.
-inline constexpr std::string_view mappenName = "Bewerbungsliste.xlsx";
-
-// The applicant's details, keyed as the template names them: "Mein Name",
-// "Meine Straße", "Meine PLZ und Ort", "Mein Telefon", "Meine E-Mail".
+// The applicant's details, keyed as the template names them: the keys of
+// pflichtangaben (namen.h), "Mein Name" to "Meine E-Mail".
 using meineDaten = std::map<std::string, std::string, std::less<>>;
 
 // One application; every field trimmed, firma never empty. The empty default
@@ -27,7 +25,8 @@ struct zeile {
   friend bool operator==(const zeile&, const zeile&) = default;
 };
 
-// Reads "Meine Daten": label in column A, value in column B. Errors:
+// Reads "Meine Daten": label in column A, value in column B; the labels are
+// those of pflichtangaben (namen.h). Errors:
 //   in Bewerbungsliste.xlsx fehlt das Blatt "Meine Daten"
 //   bitte füllen Sie zuerst das Blatt "Meine Daten" aus. Es fehlt: <labels>.\n
 //   Speichern Sie Excel danach und starten Sie das Programm noch einmal.
@@ -38,8 +37,8 @@ struct zeile {
 // first word is not all digits, or that has one word only, comes back as it was.
 [[nodiscard]] std::string wohnort(std::string_view plzUndOrt);
 
-// Reads "Bewerbungen" by the column names of row 1, in sheet order; rows
-// without a company are left out. Errors:
+// Reads "Bewerbungen" by the column names of row 1 (bewerbungsspalten in
+// namen.h), in sheet order; rows without a company are left out. Errors:
 //   in Bewerbungsliste.xlsx fehlt das Blatt "Bewerbungen"
 //   das Blatt „Bewerbungen“ ist leer
 //   im Blatt „Bewerbungen“ fehlt die Spalte "<Name>" in Zeile 1

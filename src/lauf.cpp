@@ -12,12 +12,10 @@
 #include "kalender.h"
 #include "konsole_windows.h"
 #include "mappe.h"
+#include "namen.h"
 #include "text.h"
 
 namespace {
-
-constexpr std::string_view vorlagenName = "Anschreiben_Vorlage.docx";
-constexpr std::string_view ausgabeName = "Bewerbungen";
 
 std::string wert(const meineDaten& daten, std::string_view schluessel) {
   const auto it = daten.find(schluessel);
@@ -60,7 +58,7 @@ Ergebnis<> schreibeBriefe(const std::vector<zeile>& zeilen, const meineDaten& da
                           std::string_view vorlage, std::string_view ausgabe, std::ostream& aus,
                           Zaehler& z) {
   const std::string datum = alsText(kalender::heute());
-  const std::string name = wert(daten, "Mein Name");
+  const std::string name = wert(daten, platzhalter::meinName);
   for (const zeile& zl : zeilen) {
     if (!offen(zl)) {
       ++z.uebersprungen;
@@ -100,16 +98,19 @@ Ergebnis<std::string> programmOrdner() {
 
 felder briefFelder(const zeile& z, const meineDaten& daten, std::string_view datum) {
   felder f;
-  f.insert_or_assign("Firma", z.firma);
-  f.insert_or_assign("Ansprechpartner", ansprechpartner(z));
-  f.insert_or_assign("Strasse", z.strasse);
-  f.insert_or_assign("PLZ", z.plz);
-  f.insert_or_assign("Ort", z.ort);
-  f.insert_or_assign("Stelle", z.stelle);
-  f.insert_or_assign("Briefanrede", briefanrede(z));
-  f.insert_or_assign("Datum", std::string(datum));
-  f.insert_or_assign("Mein Wohnort", wohnort(wert(daten, "Meine PLZ und Ort")));
-  for (const auto& [schluessel, inhalt] : daten) f.insert_or_assign(schluessel, inhalt);
+  const auto setze = [&f](std::string_view schluessel, std::string inhalt) {
+    f.insert_or_assign(std::string(schluessel), std::move(inhalt));
+  };
+  setze(platzhalter::firma, z.firma);
+  setze(platzhalter::ansprechpartner, ansprechpartner(z));
+  setze(platzhalter::strasse, z.strasse);
+  setze(platzhalter::plz, z.plz);
+  setze(platzhalter::ort, z.ort);
+  setze(platzhalter::stelle, z.stelle);
+  setze(platzhalter::briefanrede, briefanrede(z));
+  setze(platzhalter::datum, std::string(datum));
+  setze(platzhalter::meinWohnort, wohnort(wert(daten, platzhalter::meinePlzUndOrt)));
+  for (const auto& [schluessel, inhalt] : daten) setze(schluessel, inhalt);
   return f;
 }
 

@@ -3,9 +3,10 @@
 //
 // lauf works in the folder of the executable only, never in the working
 // directory: it reads "Bewerbungsliste.xlsx", fills "Anschreiben_Vorlage.docx"
-// once per open application into the folder "Bewerbungen", prints one line per
-// letter and a summary, and shows the folder when it wrote a new letter. It
-// never writes to the workbook or to the template.
+// once per open application into the folder "Bewerbungen" (the names of
+// namen.h), prints one line per letter and a summary, and shows the folder
+// when it wrote a new letter. It never writes to the workbook or to the
+// template.
 #pragma once
 
 #include <cstddef>
@@ -48,11 +49,11 @@
 [[nodiscard]] int eingang(const std::function<Ergebnis<>()>& laeufer, std::istream& ein,
                           std::ostream& aus);
 
-// The placeholder values of one letter: the row's company, contact line,
-// street, postal code, town, position and salutation, the date, the
-// applicant's town ("Mein Wohnort") and then every entry of daten, which thus
-// wins over a row value of the same key. A key missing from daten reads as
-// empty text.
+// The placeholder values of one letter: the keys of platzhalter::vomLauf
+// (namen.h) in their order, that is the row's company, contact line, street,
+// postal code, town, position and salutation, the date and the applicant's
+// town ("Mein Wohnort"), and then every entry of daten, which thus wins over
+// a row value of the same key. A key missing from daten reads as empty text.
 [[nodiscard]] felder briefFelder(const zeile& z, const meineDaten& daten, std::string_view datum);
 
 // What one run counted.

@@ -20,9 +20,11 @@
 #include "bewerbungsliste.h"
 #include "dateiname.h"
 #include "mappe.h"
+#include "namen.h"
 #include "programmlauf.h"
 #include "testmappe.h"
 #include "vorlage.h"
+#include "xmlstrom.h"
 
 namespace {
 
@@ -33,11 +35,8 @@ using programmlauf::fehlschlag;
 using programmlauf::lies;
 using programmlauf::namenIn;
 
-const mappe::Zeilen meineDatenZeilen = {{"Vorname und Nachname", "Lena Bergmann"},
-                                        {"Straße und Hausnummer", "Gartenweg 7"},
-                                        {"PLZ und Wohnort", "04109 Leipzig"},
-                                        {"Telefon", "0341 2345678"},
-                                        {"E-Mail", "lena.bergmann@example.de"}};
+const mappe::Zeilen meineDaten = meineDatenZeilen(
+    {"Lena Bergmann", "Gartenweg 7", "04109 Leipzig", "0341 2345678", "lena.bergmann@example.de"});
 
 // Three open applications.
 const std::vector<zeile> bewerbungen = {
@@ -51,15 +50,14 @@ const std::vector<zeile> bewerbungen = {
 std::string briefName(const zeile& z) { return dateiname("Lena Bergmann", z); }
 
 std::string bewerbungsliste() {
-  mappe::Zeilen zeilen = {
-      {"Firma", "Anrede", "Vorname", "Nachname", "Strasse", "PLZ", "Ort", "Stelle", "Status"}};
+  mappe::Zeilen zeilen;
   for (const zeile& z : bewerbungen)
     zeilen.push_back(
         {z.firma, z.anrede, z.vorname, z.nachname, z.strasse, z.plz, z.ort, z.stelle, z.status});
-  return testmappe({{"Meine Daten", meineDatenZeilen}, {"Bewerbungen", zeilen}});
+  return bewerbungsmappe(meineDaten, zeilen);
 }
 
-struct eingaben;
+struct Eingaben;
 
 class Angriff : public programmlauf::Pruefstand {
  protected:
@@ -82,7 +80,7 @@ class Angriff : public programmlauf::Pruefstand {
   // applications, in a folder of its own whose output folder exists already.
   fs::path ordnerMitBewerbungen() {
     const fs::path ordner = mitEingaben(bewerbungsliste(), "Programm");
-    fs::create_directories(ordner / "Bewerbungen");
+    fs::create_directories(ordner / ausgabeName);
     return fs::canonical(ordner);
   }
 
@@ -90,20 +88,19 @@ class Angriff : public programmlauf::Pruefstand {
 
   // Runs the program, whose second letter meets a full disk: the first letter
   // stays complete, nothing else is left, the inputs are unchanged.
-  void pruefeVollePlatte(const fs::path& ordner, const eingaben& vorher);
+  void pruefeVollePlatte(const fs::path& ordner, const Eingaben& vorher);
 
   std::vector<fs::path> mounts_;
 };
 
 // The inputs as they were before the run.
-struct eingaben {
+struct Eingaben {
   std::string mappe, vorlage;
-  explicit eingaben(const fs::path& ordner)
-      : mappe(lies(ordner / "Bewerbungsliste.xlsx")),
-        vorlage(lies(ordner / "Anschreiben_Vorlage.docx")) {}
+  explicit Eingaben(const fs::path& ordner)
+      : mappe(lies(ordner / mappenName)), vorlage(lies(ordner / vorlagenName)) {}
   void unveraendert(const fs::path& ordner) const {
-    EXPECT_EQ(lies(ordner / "Bewerbungsliste.xlsx"), mappe);
-    EXPECT_EQ(lies(ordner / "Anschreiben_Vorlage.docx"), vorlage);
+    EXPECT_EQ(lies(ordner / mappenName), mappe);
+    EXPECT_EQ(lies(ordner / vorlagenName), vorlage);
   }
 };
 
@@ -117,8 +114,8 @@ void istBrief(const fs::path& p) {
   for (std::size_t i = 0; i < leser->eintraege().size(); ++i) EXPECT_TRUE(leser->lies(i)) << i;
 }
 
-void Angriff::pruefeVollePlatte(const fs::path& ordner, const eingaben& vorher) {
-  const fs::path ausgabe = ordner / "Bewerbungen";
+void Angriff::pruefeVollePlatte(const fs::path& ordner, const Eingaben& vorher) {
+  const fs::path ausgabe = ordner / ausgabeName;
   const std::string tmp = (ausgabe / briefName(bewerbungen[1])).string() + ".tmp";
   const Ausgang a = starte(ordner);
   EXPECT_EQ(a.aus, fehlschlag(neu(bewerbungen[0]),
@@ -133,8 +130,8 @@ void Angriff::pruefeVollePlatte(const fs::path& ordner, const eingaben& vorher) 
 TEST_F(Angriff, VolleFestplatteBeimZweitenBrief) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full fehlt";
   const fs::path ordner = ordnerMitBewerbungen();
-  const eingaben vorher(ordner);
-  const fs::path ausgabe = ordner / "Bewerbungen";
+  const Eingaben vorher(ordner);
+  const fs::path ausgabe = ordner / ausgabeName;
   // Every write to the second letter's temporary file fails as on a full disk.
   const std::string tmp = (ausgabe / briefName(bewerbungen[1])).string() + ".tmp";
   fs::create_symlink("/dev/full", tmp);
@@ -144,8 +141,8 @@ TEST_F(Angriff, VolleFestplatteBeimZweitenBrief) {
 
 TEST_F(Angriff, TmpfsLaeuftMittenImBriefVoll) {
   const fs::path ordner = ordnerMitBewerbungen();
-  const eingaben vorher(ordner);
-  const fs::path ausgabe = ordner / "Bewerbungen";
+  const Eingaben vorher(ordner);
+  const fs::path ausgabe = ordner / ausgabeName;
   // Room for the first letter (two pages) and half of the second.
   if (!tmpfs(ausgabe, 3 * 4096, false)) GTEST_SKIP() << "tmpfs lässt sich nicht einhängen";
   ASSERT_LE(vorher.vorlage.size() + 1024, 2 * 4096u) << "the sample template outgrew the tmpfs";
@@ -155,8 +152,8 @@ TEST_F(Angriff, TmpfsLaeuftMittenImBriefVoll) {
 
 TEST_F(Angriff, SchreibgeschuetzterAusgabeordner) {
   const fs::path ordner = ordnerMitBewerbungen();
-  const eingaben vorher(ordner);
-  const fs::path ausgabe = ordner / "Bewerbungen";
+  const Eingaben vorher(ordner);
+  const fs::path ausgabe = ordner / ausgabeName;
   std::string grund;
   if (geteuid() == 0) {
     if (!tmpfs(ausgabe, 1 << 20, true)) GTEST_SKIP() << "tmpfs lässt sich nicht einhängen";
@@ -182,8 +179,8 @@ TEST_F(Angriff, SchreibgeschuetzterAusgabeordner) {
 // declared with size angegeben.
 std::string mappeMitTeil(const std::string& teil, std::string xml, std::uint32_t angegeben) {
   Mappenteile teile;
-  teile.blaetter = {{"Meine Daten", blattXml(meineDatenZeilen)},
-                    {"Bewerbungen", blattXml({{"Firma", "Strasse", "PLZ", "Ort", "Stelle"}})}};
+  teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDaten)},
+                    {std::string(blattBewerbungen), blattXml({bewerbungsKopf()})}};
   if (teil == "xl/sharedStrings.xml") teile.sharedStrings = "<sst/>";
   std::vector<ZipEintrag> eintraege = mappenTeile(teile);
   for (ZipEintrag& e : eintraege) {
@@ -209,7 +206,7 @@ TEST(AngriffMappe, EntpacktGroesserAlsAngegeben) {
   const std::string blatt = mappeMitTeil("xl/worksheets/sheet2.xml", riesig, 1000);
   auto m = mappe::Mappe::ausBytes(blatt);
   ASSERT_TRUE(m);
-  EXPECT_EQ(m->zeilen("Bewerbungen").error().text,
+  EXPECT_EQ(m->zeilen(blattBewerbungen).error().text,
             "xl/worksheets/sheet2.xml ist entpackt größer als angegeben");
   EXPECT_EQ(leseBewerbungen(*m).error().text,
             "in Bewerbungsliste.xlsx fehlt das Blatt \"Bewerbungen\"");
@@ -221,55 +218,56 @@ TEST(AngriffMappe, EntpacktGroesserAlsAngegeben) {
 }
 
 TEST(AngriffMappe, SpalteXFDIstDieLetzte) {
-  struct fall {
+  struct Fall {
     std::string ref;
     std::string ergebnis;  // the last cell's text, or the reader's error
   };
-  for (const fall& f : std::vector<fall>{
+  for (const Fall& f : std::vector<Fall>{
            {"XFD", "ganz rechts"},
            {"XFE", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"XFE1\""},
            {"AAAAA", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"AAAAA1\""}}) {
     SCOPED_TRACE(f.ref);
     Mappenteile teile;
-    teile.blaetter = {{"Meine Daten", blattXml(meineDatenZeilen)},
-                      {"Bewerbungen", zeileMit({{"A", "Firma"}, {f.ref, "ganz rechts"}})}};
+    teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDaten)},
+                      {std::string(blattBewerbungen),
+                       zeileMit({{"A", std::string(spalte::firma)}, {f.ref, "ganz rechts"}})}};
     auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
     ASSERT_TRUE(mappe);
-    auto zeilen = mappe->zeilen("Bewerbungen");
+    auto zeilen = mappe->zeilen(blattBewerbungen);
     if (!zeilen) {
       EXPECT_EQ(zeilen.error().text, f.ergebnis);
       continue;
     }
     ASSERT_EQ(zeilen->size(), 1u);
-    ASSERT_EQ((*zeilen)[0].size(), 16384u);
+    ASSERT_EQ((*zeilen)[0].size(), static_cast<std::size_t>(mappe::hoechsteSpalte));
     EXPECT_EQ((*zeilen)[0].back(), f.ergebnis);
   }
 }
 
 TEST(AngriffMappe, TiefVerschachtelteZelle) {
   // expat holds every open element, so depth costs memory: the reader stops
-  // at 1000 levels. Below that a cell is read like any other; only its text
-  // counts.
-  struct fall {
-    int tiefe;
+  // at xmlstrom::hoechsteTiefe levels. Below that a cell is read like any
+  // other; only its text counts.
+  struct Fall {
+    std::size_t tiefe;
     std::string ergebnis;  // the cell's text, or the reader's error
   };
-  for (const fall& f : std::vector<fall>{
-           {990, "Firma"},
+  for (const Fall& f : std::vector<Fall>{
+           {xmlstrom::hoechsteTiefe - 10, "Firma"},
            {100000, "xl/worksheets/sheet2.xml ist zu tief verschachtelt (mehr als 1000 Ebenen)"}}) {
     SCOPED_TRACE(f.tiefe);
     std::string tief;
-    for (int i = 0; i < f.tiefe; ++i) tief += "<x>";
+    for (std::size_t i = 0; i < f.tiefe; ++i) tief += "<x>";
     tief += "<t>Firma</t>";
-    for (int i = 0; i < f.tiefe; ++i) tief += "</x>";
+    for (std::size_t i = 0; i < f.tiefe; ++i) tief += "</x>";
     Mappenteile teile;
-    teile.blaetter = {
-        {"Meine Daten", blattXml(meineDatenZeilen)},
-        {"Bewerbungen", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
-                            tief + "</is></c></row></sheetData></worksheet>"}};
+    teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDaten)},
+                      {std::string(blattBewerbungen),
+                       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
+                           tief + "</is></c></row></sheetData></worksheet>"}};
     auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
     ASSERT_TRUE(mappe);
-    auto zeilen = mappe->zeilen("Bewerbungen");
+    auto zeilen = mappe->zeilen(blattBewerbungen);
     if (zeilen)
       EXPECT_EQ(*zeilen, (mappe::Zeilen{{f.ergebnis}}));
     else

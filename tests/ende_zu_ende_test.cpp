@@ -24,6 +24,7 @@
 
 #include "absatztexte.h"
 #include "archiv.h"
+#include "namen.h"
 #include "programmlauf.h"
 #include "testmappe.h"
 
@@ -45,17 +46,11 @@ const std::string hinweis =
     "\nJetzt: Öffnen Sie jeden neuen Brief und ersetzen Sie den gelb markierten Text durch Ihre "
     "eigenen Sätze.\n";
 
-const mappe::Zeilen meineDaten = {{"Vorname und Nachname", "Lena Bergmann"},
-                                  {"Straße und Hausnummer", "Gartenweg 7"},
-                                  {"PLZ und Wohnort", "04109 Leipzig"},
-                                  {"Telefon", "0341 2345678"},
-                                  {"E-Mail", "lena.bergmann@example.de"}};
-const std::vector<std::string> kopf = {"Firma", "Anrede", "Vorname", "Nachname", "Strasse",
-                                       "PLZ",   "Ort",    "Stelle",  "Status"};
+const mappe::Zeilen meineDaten = meineDatenZeilen(
+    {"Lena Bergmann", "Gartenweg 7", "04109 Leipzig", "0341 2345678", "lena.bergmann@example.de"});
 
-std::string mappeMit(mappe::Zeilen bewerbungen, const mappe::Zeilen& daten = meineDaten) {
-  bewerbungen.insert(bewerbungen.begin(), kopf);
-  return testmappe({{"Meine Daten", daten}, {"Bewerbungen", bewerbungen}});
+std::string mappeMit(const mappe::Zeilen& bewerbungen, const mappe::Zeilen& daten = meineDaten) {
+  return bewerbungsmappe(daten, bewerbungen);
 }
 
 // Four applications: three open (one without a contact person), one declined.
@@ -138,8 +133,8 @@ class EndeZuEnde : public programmlauf::Pruefstand {
   // A folder named name with the program and what f puts beside it.
   fs::path bereite(const Fehlerfall& f, const std::string& name) {
     const fs::path ordner = programmOrdner(name);
-    if (f.mappe) schreibe(ordner / "Bewerbungsliste.xlsx", *f.mappe);
-    if (f.vorlage) schreibe(ordner / "Anschreiben_Vorlage.docx", *f.vorlage);
+    if (f.mappe) schreibe(ordner / mappenName, *f.mappe);
+    if (f.vorlage) schreibe(ordner / vorlagenName, *f.vorlage);
     for (const fs::path& p : f.neueOrdner) fs::create_directories(ordner / p);
     for (const fs::path& p : f.leereDateien) schreibe(ordner / p, "");
     return ordner;
@@ -148,7 +143,7 @@ class EndeZuEnde : public programmlauf::Pruefstand {
 
 TEST_F(EndeZuEnde, ErsterLaufSchreibtBriefeZweiterFindetSie) {
   const fs::path ordner = mitEingaben(mappeMit(vierBewerbungen));
-  const fs::path briefe = ordner / "Bewerbungen";
+  const fs::path briefe = ordner / ausgabeName;
 
   const Ausgang erster = starte(ordner);
   EXPECT_EQ(erster.aus, banner + "  NEU:       " + briefA + "\n  NEU:       " + briefB +
@@ -217,12 +212,12 @@ TEST_F(EndeZuEnde, BeispielbriefeLesenSichRichtig) {
     SCOPED_TRACE(f.name);
     const fs::path ordner = mitEingaben(lies(f.mappe), f.name);
     ASSERT_EQ(starte(ordner).code, 0);
-    const std::vector<std::string> namen = namenIn(ordner / "Bewerbungen");
+    const std::vector<std::string> namen = namenIn(ordner / ausgabeName);
     EXPECT_EQ(namen.size(), f.briefe);
     for (const std::string& name : namen) {
       for (const std::string teil : {"word/document.xml", "word/header1.xml", "word/footer1.xml"}) {
         SCOPED_TRACE(name + ", " + teil);
-        const auto absaetze = absatzTexte(eintrag(ordner / "Bewerbungen" / name, teil));
+        const auto absaetze = absatzTexte(eintrag(ordner / ausgabeName / name, teil));
         ASSERT_TRUE(absaetze.has_value());
         EXPECT_FALSE(absaetze->empty());
         for (const std::string& absatz : *absaetze) {
@@ -236,7 +231,7 @@ TEST_F(EndeZuEnde, BeispielbriefeLesenSichRichtig) {
   // A title written in front of the surname, the first name left empty, as
   // the guide advises: address line and salutation carry the title.
   const auto lange =
-      absatzTexte(eintrag(wurzel() / "ergänzt" / "Bewerbungen" /
+      absatzTexte(eintrag(wurzel() / "ergänzt" / ausgabeName /
                               "Anschreiben Lena Bergmann – Autohaus Lange GmbH (Buchhalterin).docx",
                           "word/document.xml"));
   ASSERT_TRUE(lange.has_value());
@@ -254,10 +249,10 @@ TEST_F(EndeZuEnde, ZusammenfassungInEinzahlUndOhneOffeneZeilen) {
       {"Firma B", "", "", "", "Weg 2", "12345", "Ort", "Stelle", ""},
       {"Firma C", "", "", "", "Weg 3", "12345", "Ort", "Stelle", "erledigt"},
   }));
-  fs::create_directories(ordner / "Bewerbungen");
-  schreibe(ordner / "Bewerbungen" / "Anschreiben Lena Bergmann – Firma A (Stelle).docx", "alt");
+  fs::create_directories(ordner / ausgabeName);
+  schreibe(ordner / ausgabeName / "Anschreiben Lena Bergmann – Firma A (Stelle).docx", "alt");
   // Something that is no file counts as present too.
-  fs::create_directories(ordner / "Bewerbungen" /
+  fs::create_directories(ordner / ausgabeName /
                          "Anschreiben Lena Bergmann – Firma C (Stelle).docx");
 
   const Ausgang a = starte(ordner);
@@ -269,7 +264,7 @@ TEST_F(EndeZuEnde, ZusammenfassungInEinzahlUndOhneOffeneZeilen) {
                        "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n" +
                        hinweis + "\n" + aufforderung);
   EXPECT_EQ(a.code, 0);
-  EXPECT_EQ(lies(ordner / "Bewerbungen" / "Anschreiben Lena Bergmann – Firma A (Stelle).docx"),
+  EXPECT_EQ(lies(ordner / ausgabeName / "Anschreiben Lena Bergmann – Firma A (Stelle).docx"),
             "alt");
 
   // Nothing open: the folder is made all the same, the opener is not started.
@@ -284,12 +279,12 @@ TEST_F(EndeZuEnde, ZusammenfassungInEinzahlUndOhneOffeneZeilen) {
                        "\n" +
                        aufforderung);
   EXPECT_EQ(b.code, 0);
-  EXPECT_TRUE(fs::is_directory(leer / "Bewerbungen"));
+  EXPECT_TRUE(fs::is_directory(leer / ausgabeName));
 
   const fs::path ohneZeilen = mitEingaben(mappeMit({}), "ohne Zeilen");
   EXPECT_EQ(starte(ohneZeilen).aus,
             banner + "\nFertig: 0 neue Bewerbungen im Ordner \"Bewerbungen\".\n\n" + aufforderung);
-  EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(ordner / "Bewerbungen").string() + "\n");
+  EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(ordner / ausgabeName).string() + "\n");
 }
 
 TEST_F(EndeZuEnde, ZweiZeilenMitDemselbenDateinamen) {
@@ -304,7 +299,7 @@ TEST_F(EndeZuEnde, ZweiZeilenMitDemselbenDateinamen) {
                        "\nFertig: 1 neue Bewerbung im Ordner \"Bewerbungen\".\n"
                        "1 Brief gab es schon – er wurde nicht verändert.\n" +
                        hinweis + "\n" + aufforderung);
-  EXPECT_NE(eintrag(ordner / "Bewerbungen" / "Anschreiben Lena Bergmann – Firma A (Stelle).docx",
+  EXPECT_NE(eintrag(ordner / ausgabeName / "Anschreiben Lena Bergmann – Firma A (Stelle).docx",
                     "word/document.xml")
                 .find("Sehr geehrte Frau Erste,"),
             std::string::npos);
@@ -334,27 +329,26 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
                   "Ist die Datei in Excel gespeichert?"},
       {.name = "Ordner statt Mappe",
        .mappe = std::nullopt,
-       .neueOrdner = {"Bewerbungsliste.xlsx"},
+       .neueOrdner = {mappenName},
        .meldung = "Bewerbungsliste.xlsx lässt sich nicht lesen (read "
                   "{ordner}/Bewerbungsliste.xlsx: " +
                   std::string(std::strerror(EISDIR)) + "). Ist die Datei in Excel gespeichert?"},
       {.name = "Blatt Meine Daten fehlt",
-       .mappe = testmappe({{"Bewerbungen", {kopf}}}),
+       .mappe = testmappe({{std::string(blattBewerbungen), {bewerbungsKopf()}}}),
        .meldung = "In Bewerbungsliste.xlsx fehlt das Blatt \"Meine Daten\""},
       {.name = "Meine Daten unvollständig",
-       .mappe = mappeMit(vierBewerbungen, {{"Vorname und Nachname", "Lena Bergmann"},
-                                           {"Straße und Hausnummer", "Gartenweg 7"},
-                                           {"PLZ und Wohnort", "04109 Leipzig"}}),
+       .mappe = mappeMit(vierBewerbungen,
+                         meineDatenZeilen({"Lena Bergmann", "Gartenweg 7", "04109 Leipzig"})),
        .meldung = "Bitte füllen Sie zuerst das Blatt \"Meine Daten\" aus. "
                   "Es fehlt: Telefon, E-Mail.\n"
                   "Speichern Sie Excel danach und starten Sie das Programm noch einmal."},
       {.name = "Spalte fehlt",
-       .mappe = testmappe(
-           {{"Meine Daten", meineDaten}, {"Bewerbungen", {{"Firma", "Strasse", "PLZ", "Ort"}}}}),
+       .mappe = testmappe({{std::string(blattMeineDaten), meineDaten},
+                           {std::string(blattBewerbungen), {{"Firma", "Strasse", "PLZ", "Ort"}}}}),
        .meldung = "Im Blatt „Bewerbungen“ fehlt die Spalte \"Stelle\" in Zeile 1"},
       {.name = "Datei statt Ausgabeordner",
        .mappe = gueltig,
-       .leereDateien = {"Bewerbungen"},
+       .leereDateien = {ausgabeName},
        .meldung = "Der Ordner \"Bewerbungen\" lässt sich nicht anlegen: "
                   "mkdir {ordner}/Bewerbungen: " +
                   std::string(std::strerror(ENOTDIR))},
@@ -372,7 +366,7 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
        .keinBrief = true},
       {.name = "dritter Brief scheitert",
        .mappe = gueltig,
-       .neueOrdner = {fs::path("Bewerbungen") / (briefD + ".tmp")},
+       .neueOrdner = {fs::path(ausgabeName) / (briefD + ".tmp")},
        .vorher = zweiBriefe,
        .meldung = "Der Brief an Stadtwerke Lüneburg GmbH ließ sich nicht schreiben: open "
                   "{ordner}/Bewerbungen/" +
@@ -386,7 +380,7 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
     EXPECT_EQ(a.aus, fehlschlag(f.vorher, imOrdner(f.meldung, ordner)));
     EXPECT_EQ(a.code, 1);
     if (f.keinBrief) {
-      EXPECT_TRUE(fs::is_empty(ordner / "Bewerbungen"));
+      EXPECT_TRUE(fs::is_empty(ordner / ausgabeName));
     }
     // The same with a typed line instead of the end of input.
     EXPECT_EQ(starte(ordner, {.eingabe = "\n"}).code, 1);
@@ -394,7 +388,7 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
   EXPECT_EQ(aufrufe(), "") << "the opener was started after a failure";
 
   // Letters written before the failure stay; the failed one leaves nothing.
-  const fs::path briefe = wurzel() / ("Fall " + std::to_string(nummer)) / "Bewerbungen";
+  const fs::path briefe = wurzel() / ("Fall " + std::to_string(nummer)) / ausgabeName;
   EXPECT_TRUE(fs::is_regular_file(briefe / briefA));
   EXPECT_TRUE(fs::is_regular_file(briefe / briefB));
   EXPECT_FALSE(fs::exists(briefe / briefD));
@@ -418,31 +412,30 @@ TEST_F(EndeZuEnde, AusgabeordnerBehaeltSeineRechte) {
     SCOPED_TRACE(f.name);
     const fs::path ordner = mitEingaben(mappeMit({vierBewerbungen[0]}), f.name);
     if (f.vorher) {
-      fs::create_directory(ordner / "Bewerbungen");
-      fs::permissions(ordner / "Bewerbungen", *f.vorher);
+      fs::create_directory(ordner / ausgabeName);
+      fs::permissions(ordner / ausgabeName, *f.vorher);
     }
     EXPECT_EQ(starte(ordner).code, 0);
-    EXPECT_TRUE(fs::is_regular_file(ordner / "Bewerbungen" / briefA));
-    EXPECT_EQ(fs::status(ordner / "Bewerbungen").permissions(), f.nachher);
+    EXPECT_TRUE(fs::is_regular_file(ordner / ausgabeName / briefA));
+    EXPECT_EQ(fs::status(ordner / ausgabeName).permissions(), f.nachher);
   }
   umask(maske);
 }
 
 TEST_F(EndeZuEnde, VorlageAlsOrdnerScheitertErstBeimBrief) {
   const fs::path ordner = programmOrdner();
-  schreibe(ordner / "Bewerbungsliste.xlsx", mappeMit(vierBewerbungen));
-  fs::create_directories(ordner / "Anschreiben_Vorlage.docx");
+  schreibe(ordner / mappenName, mappeMit(vierBewerbungen));
+  fs::create_directories(ordner / vorlagenName);
   const Ausgang a = starte(ordner);
   const std::string anfang =
       banner +
       "\nFEHLER: Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: die Vorlage \"" +
-      (fs::canonical(ordner) / "Anschreiben_Vorlage.docx").string() +
-      "\" lässt sich nicht öffnen: ";
+      (fs::canonical(ordner) / vorlagenName).string() + "\" lässt sich nicht öffnen: ";
   EXPECT_EQ(a.aus.substr(0, anfang.size()), anfang);
   EXPECT_GT(a.aus.size(), anfang.size() + ("\n\n" + aufforderung).size());
   EXPECT_TRUE(a.aus.ends_with("\n\n" + aufforderung));
   EXPECT_EQ(a.code, 1);
-  EXPECT_TRUE(fs::is_empty(ordner / "Bewerbungen"));
+  EXPECT_TRUE(fs::is_empty(ordner / ausgabeName));
 }
 
 TEST_F(EndeZuEnde, OhneProgrammpfadFehlerVorDemBanner) {
@@ -474,8 +467,8 @@ TEST_F(EndeZuEnde, ProgrammUeberVerknuepfungFindetSeinenOrdner) {
   fs::create_symlink(ordner / "Anschreibmeister", verweise / "Anschreibmeister");
   const Ausgang a = starte(verweise);
   EXPECT_EQ(a.code, 0);
-  EXPECT_TRUE(fs::is_regular_file(ordner / "Bewerbungen" / briefA));
-  EXPECT_FALSE(fs::exists(verweise / "Bewerbungen"));
+  EXPECT_TRUE(fs::is_regular_file(ordner / ausgabeName / briefA));
+  EXPECT_FALSE(fs::exists(verweise / ausgabeName));
 }
 
 TEST_F(EndeZuEnde, OeffnerNurAusAbsolutenSuchpfaden) {
@@ -511,7 +504,7 @@ TEST_F(EndeZuEnde, OeffnerWirdNichtAbgewartetUndHinterlaesstKeinenZombie) {
   const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (aufrufe().empty() && std::chrono::steady_clock::now() < bis)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(ordner / "Bewerbungen").string() + "\n");
+  EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(ordner / ausgabeName).string() + "\n");
   bool kinder = true;
   while (kinder && std::chrono::steady_clock::now() < bis) {
     kinder = !kinderVon(pid).empty();
@@ -538,7 +531,7 @@ TEST_F(EndeZuEnde, GeschlosseneAusgabeAendertDenExitCodeNicht) {
   close(rohr[1]);
   ASSERT_GT(pid, 0);
   EXPECT_EQ(warte(pid), 0);
-  EXPECT_TRUE(fs::is_regular_file(ordner / "Bewerbungen" / briefA));
+  EXPECT_TRUE(fs::is_regular_file(ordner / ausgabeName / briefA));
   EXPECT_EQ(fehlerausgabe(), "");
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "namen.h"
+
 namespace {
 
 const std::string aufforderung =
@@ -150,6 +152,12 @@ TEST(BriefFelder, MeineDatenKommenZuletztUndFehlendeSindLeer) {
   EXPECT_EQ(f.at("Mein Wohnort"), "");
   EXPECT_EQ(f.at("Ansprechpartner"), "");
   EXPECT_EQ(f.at("Briefanrede"), "Sehr geehrte Damen und Herren");
+  // Without data of the applicant the letter has the run's keys, those the
+  // guide check reads from namen.h.
+  const felder ohneDaten = briefFelder(z, {}, "01.01.2027");
+  EXPECT_EQ(ohneDaten.size(), platzhalter::vomLauf.size());
+  for (const std::string_view schluessel : platzhalter::vomLauf)
+    EXPECT_TRUE(ohneDaten.contains(schluessel)) << schluessel;
   EXPECT_EQ(f.size(), 9u);
 }
 

@@ -122,14 +122,14 @@ fs::path Pruefstand::programmOrdner(const std::string& name) {
 
 fs::path Pruefstand::mitEingaben(const std::string& mappe, const std::string& name) {
   const fs::path ordner = programmOrdner(name);
-  schreibe(ordner / "Bewerbungsliste.xlsx", mappe);
-  fs::copy_file(beispielVorlage, ordner / "Anschreiben_Vorlage.docx");
+  schreibe(ordner / mappenName, mappe);
+  fs::copy_file(beispielVorlage, ordner / vorlagenName);
   return ordner;
 }
 
 Ausgang Pruefstand::starte(const fs::path& ordner, const Aufruf& wie) {
-  const fs::path mappe = ordner / "Bewerbungsliste.xlsx";
-  const fs::path vorlage = ordner / "Anschreiben_Vorlage.docx";
+  const fs::path mappe = ordner / mappenName;
+  const fs::path vorlage = ordner / vorlagenName;
   const fs::path cwd = wie.arbeitsordner.empty() ? woanders_ : wie.arbeitsordner;
   const std::string mappeVorher = liesFallsDa(mappe);
   const std::string vorlageVorher = liesFallsDa(vorlage);

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "namen.h"
+
 namespace programmlauf {
 
 // The program of this build, empty where it is not built (the fixture then
@@ -29,9 +31,9 @@ inline const std::filesystem::path programm = PROGRAMM;
 inline const std::filesystem::path programm;
 #endif
 inline const std::filesystem::path beispielVorlage =
-    std::filesystem::path(TESTDATEN) / ".." / ".." / "beispiel" / "Anschreiben_Vorlage.docx";
+    std::filesystem::path(TESTDATEN) / ".." / ".." / "beispiel" / vorlagenName;
 inline const std::filesystem::path beispielMappe =
-    std::filesystem::path(TESTDATEN) / ".." / ".." / "beispiel" / "Bewerbungsliste.xlsx";
+    std::filesystem::path(TESTDATEN) / ".." / ".." / "beispiel" / mappenName;
 
 // The program's screen, as whole texts: the banner it prints first, the line
 // that closes every run, and the whole output of a run that prints vorher

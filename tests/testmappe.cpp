@@ -200,3 +200,23 @@ std::string testmappe(const std::vector<std::pair<std::string, mappe::Zeilen>>& 
   for (const auto& [name, zeilen] : blaetter) teile.blaetter.emplace_back(name, blattXml(zeilen));
   return zip(mappenTeile(teile));
 }
+
+mappe::Zeilen meineDatenZeilen(const std::vector<std::string>& werte) {
+  mappe::Zeilen zeilen;
+  for (std::size_t i = 0; i < werte.size() && i < pflichtangaben.size(); ++i)
+    zeilen.push_back({std::string(pflichtangaben[i].beschriftung), werte[i]});
+  return zeilen;
+}
+
+std::vector<std::string> bewerbungsKopf() {
+  std::vector<std::string> kopf;
+  for (const Bewerbungsspalte& s : bewerbungsspalten) kopf.emplace_back(s.name);
+  return kopf;
+}
+
+std::string bewerbungsmappe(const mappe::Zeilen& meineDaten, const mappe::Zeilen& bewerbungen) {
+  mappe::Zeilen blatt = {bewerbungsKopf()};
+  blatt.insert(blatt.end(), bewerbungen.begin(), bewerbungen.end());
+  return testmappe(
+      {{std::string(blattMeineDaten), meineDaten}, {std::string(blattBewerbungen), blatt}});
+}

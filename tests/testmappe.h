@@ -1,6 +1,7 @@
-// Builders for workbooks in tests: a minimal valid XLSX from rows, and the
-// lower-level pieces (a ZIP from entries, the standard workbook parts) for
-// hand-made packages that no spreadsheet program writes.
+// Builders for workbooks in tests: a minimal valid XLSX from rows, the
+// program's workbook with its fixed names, and the lower-level pieces (a ZIP
+// from entries, the standard workbook parts) for hand-made packages that no
+// spreadsheet program writes.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,22 @@
 #include <vector>
 
 #include "mappe.h"
+#include "namen.h"
 
 // The bytes of a minimal valid XLSX with these sheets, in this order. Cells
 // are inline strings; an empty text means no cell at that place.
 [[nodiscard]] std::string testmappe(
     const std::vector<std::pair<std::string, mappe::Zeilen>>& blaetter);
+
+// The program's workbook, by the names of namen.h: the rows of "Meine Daten"
+// that give the labels of pflichtangaben these values, in order (fewer values
+// leave the last labels out); row 1 of "Bewerbungen", the header of every
+// column of bewerbungsspalten; and the whole workbook with both sheets, the
+// rows of "Bewerbungen" below its row 1, their cells in the columns' order.
+[[nodiscard]] mappe::Zeilen meineDatenZeilen(const std::vector<std::string>& werte);
+[[nodiscard]] std::vector<std::string> bewerbungsKopf();
+[[nodiscard]] std::string bewerbungsmappe(const mappe::Zeilen& meineDaten,
+                                          const mappe::Zeilen& bewerbungen);
 
 // One ZIP entry. By default the content is deflated and the headers are true;
 // the overrides write false headers for broken or hostile archives.

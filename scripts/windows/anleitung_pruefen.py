@@ -15,8 +15,14 @@ placeholder without an entry in the guide fails:
   - the reasons the workbook reader gives for a workbook it cannot open: the
     literals of the fehler(...) calls in plattform/mappe.cpp that put nothing
     together, so that each literal is a whole text;
-  - every placeholder key "[...]" of a letter (src/lauf.cpp, src/bewerbungsliste.cpp);
-  - every label of "Meine Daten" and every column of "Bewerbungen".
+  - every placeholder key "[...]" of a letter, every label of "Meine Daten"
+    and every column of "Bewerbungen": the tables platzhalter::vomLauf,
+    pflichtangaben and bewerbungsspalten of the names header src/namen.h
+    (read as its own comment describes: named texts, tables of rows).
+
+Where a message puts a name of src/namen.h into its text, as
+std::string(NAME) or text::zitiert(NAME), the name's text stands in the
+pattern (in double quotes for zitiert) instead of a wildcard.
 
 What the guide shows of the program is compared with what the program
 printed on the same inputs (standard output, line ends as \n):
@@ -31,12 +37,14 @@ printed on the same inputs (standard output, line ends as \n):
     stand in the guide as it is.
 
 Prints what is missing or different, one line each, and a summary; exit code
-1 when anything is.
+1 when anything is, 77 when pdftotext is missing (CTest counts the guide
+check as skipped then).
 """
 import argparse
 import difflib
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -74,19 +82,38 @@ def aufrufe(quelltext, name):
         yield quelltext[treffer.end():i - 1]
 
 
-def teile(argument):
-    """The argument as a list of literal texts and None for computed parts."""
+NAME_IM_TEXT = re.compile(r"(std::string|text::zitiert)\(([\w:]+)\)")
+
+
+def berechnet(stueck, namen):
+    """A computed part of a message: the text of a name of the names header
+    that it puts in, or None for anything else."""
+    treffer = NAME_IM_TEXT.fullmatch(stueck.strip(" \n+"))
+    if not treffer or treffer.group(2) not in namen:
+        return None
+    text = namen[treffer.group(2)]
+    return '"' + text + '"' if treffer.group(1) == "text::zitiert" else text
+
+
+def teile(argument, namen=None):
+    """The argument as a list of literal texts and None for computed parts;
+    names of the names header (a dict name → text) count as their text."""
     aus, pos = [], 0
-    for m in LITERAL.finditer(argument):
-        if argument[pos:m.start()].strip(" \n+"):
-            aus.append(None)
-        if aus and isinstance(aus[-1], str) and not argument[pos:m.start()].strip():
-            aus[-1] += entschluesselt(m.group(1))  # "a" "b" is one literal
+
+    def dazu(text):
+        if aus and isinstance(aus[-1], str) and isinstance(text, str):
+            aus[-1] += text  # "a" "b" is one literal, and so is "a" + NAME
         else:
-            aus.append(entschluesselt(m.group(1)))
+            aus.append(text)
+
+    for m in LITERAL.finditer(argument):
+        zwischen = argument[pos:m.start()]
+        if zwischen.strip(" \n+"):
+            dazu(berechnet(zwischen, namen or {}))
+        dazu(entschluesselt(m.group(1)))
         pos = m.end()
     if argument[pos:].strip(" \n+"):
-        aus.append(None)
+        dazu(berechnet(argument[pos:], namen or {}))
     return aus
 
 
@@ -124,15 +151,57 @@ def pdf_text(pdf, *optionen):
                           check=True, capture_output=True, encoding="utf-8").stdout
 
 
+NAMENSTEXT = re.compile(r'inline constexpr std::string_view (\w+) = "((?:[^"\\]|\\.)*)";$')
+TABELLE = re.compile(r"inline constexpr std::array<.*> (\w+) = \{\{$")
+NAMENSRAUM = re.compile(r"namespace (\w+) \{$")
+
+
+def namenskopf(quelltext):
+    """The names header as its comment describes it: the named texts (a dict
+    of each name, with its namespace in front where it has one, to its text)
+    and the tables (a dict of each name to its rows, a row a list of fields).
+    A name in a table is looked up in the table's namespace first."""
+    namen, tabellen, raum, tabelle = {}, {}, "", None
+    for zeile in quelltext.splitlines():
+        if tabelle is not None:
+            if zeile == "}};":
+                tabelle = None
+            else:
+                tabelle.append([feld(f.strip(), namen, raum)
+                                for f in zeile.strip().strip("{},").split(",")])
+        elif m := NAMENSRAUM.match(zeile):
+            raum = m.group(1) + "::"
+        elif zeile.startswith("}  // namespace"):
+            raum = ""
+        elif m := NAMENSTEXT.match(zeile):
+            namen[raum + m.group(1)] = entschluesselt(m.group(2))
+        elif m := TABELLE.match(zeile):
+            tabelle = tabellen.setdefault(m.group(1), [])
+    return namen, tabellen
+
+
+def feld(roh, namen, raum):
+    """One field of a table row: a literal, true or false, or a named text."""
+    if roh.startswith('"'):
+        return entschluesselt(roh[1:-1])
+    if roh in ("true", "false"):
+        return roh == "true"
+    for name in (raum + roh, roh):
+        if name in namen:
+            return namen[name]
+    sys.exit(f"src/namen.h: {roh} ist kein benannter Text")
+
+
 def benannt(text, baum):
     """What the guide's text (one line, white space as one blank) fails to
     name: messages, reasons, placeholders, labels and columns. Returns the
     missing ones and a summary of what was looked for."""
+    namen, tabellen = namenskopf((baum / "src/namen.h").read_text(encoding="utf-8"))
     noetig = []  # (what, pattern)
     vorlage = None  # the template message, its reason computed
     for datei in sorted((baum / "src").glob("*.cpp")):
         for argument in aufrufe(datei.read_text(encoding="utf-8"), "fehler"):
-            t = teile(argument)
+            t = teile(argument, namen)
             noetig.append((f"Meldung ({datei.name}): {anzeige(t)}", muster(t)))
             if t[0] and t[0].startswith("die Vorlage") and t[-1] is None:
                 vorlage = t
@@ -150,13 +219,11 @@ def benannt(text, baum):
         t = vorlage[:-1] + [grund]
         noetig.append((f"Meldung mit Grund: {anzeige(t)}", muster(t)))
 
-    lauf = (baum / "src/lauf.cpp").read_text(encoding="utf-8")
-    liste = (baum / "src/bewerbungsliste.cpp").read_text(encoding="utf-8")
-    angaben = re.findall(r'\{"([^"]+)", "([^"]+)"\}', liste)  # {"label", "key"}
-    schluessel = re.findall(r'insert_or_assign\("([^"]+)"', lauf) + [k for _, k in angaben]
-    spalten = re.findall(r'zelle\(reihe, s, "([^"]+)"\)', liste)
+    angaben = tabellen.get("pflichtangaben", [])  # [label, key]
+    schluessel = [k for k, in tabellen.get("vomLauf", [])] + [k for _, k in angaben]
+    spalten = [name for name, _ in tabellen.get("bewerbungsspalten", [])]
     if len(schluessel) < 14 or len(angaben) < 5 or len(spalten) < 9:
-        sys.exit(f"Platzhalter, Angaben oder Spalten nicht mehr in den Quellen gefunden: "
+        sys.exit(f"Platzhalter, Angaben oder Spalten nicht mehr in src/namen.h gefunden: "
                  f"{len(schluessel)}, {len(angaben)}, {len(spalten)}")
     for k in schluessel:
         noetig.append((f"Platzhalter: [{k}]", re.compile(re.escape(f"[{k}]"))))
@@ -263,6 +330,9 @@ def main():
     argumente.add_argument("--lauf", nargs="*", default=[])
     argumente.add_argument("--meldung", nargs="*", default=[])
     a = argumente.parse_args()
+    if shutil.which("pdftotext") is None:
+        print("  pdftotext fehlt (Debian: poppler-utils)")
+        sys.exit(77)
 
     # One line of text: words broken after a hyphen joined, white space as one blank.
     text = re.sub(r"(?<=\w-)\n(?=\w)", "", pdf_text(a.anleitung))
