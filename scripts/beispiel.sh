@@ -1,6 +1,7 @@
 #!/bin/sh
-# Tries the program on the sample in beispiel/: installs what is missing,
-# builds the program (release, in build/release) where it is not up to date,
+# Tries the program on the sample in beispiel/: installs what building the
+# program needs where it is missing (not the tools for the tests), builds the
+# program (release preset, in build/release) where it is not up to date,
 # puts it with the sample workbook and template into a fresh folder outside
 # the source tree and runs it there, as a user would after unpacking it.
 #
@@ -11,11 +12,11 @@ set -eu
 cd "$(dirname "$0")/.."
 quelle=$(pwd)
 
-sh scripts/install-deps.sh
+sh scripts/install-deps.sh programm
 if [ ! -f build/release/build.ninja ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DANSCHREIBMEISTER_TESTS=OFF
+  cmake --preset release
 fi
-cmake --build build/release --target anschreibmeister
+cmake --build --preset programm
 
 ordner=$(mktemp -d "${TMPDIR:-/tmp}/anschreibmeister.XXXXXX")
 cp build/release/Anschreibmeister beispiel/Bewerbungsliste.xlsx \

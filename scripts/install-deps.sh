@@ -1,17 +1,23 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building and testing need, or the
-# packages named as arguments (the scripts that make pictures and the guide
-# name LibreOffice).
+# Installs the Debian 12 packages the project needs. Without arguments: all
+# that building and testing need. "programm": only what building the program
+# needs (scripts/beispiel.sh). Other arguments are package names (the
+# scripts that make pictures and the guide name LibreOffice).
 # Idempotent: does nothing when every package is present. Run as root.
 #
-#   sh scripts/install-deps.sh [package...]
+#   sh scripts/install-deps.sh [programm | package...]
 set -eu
 
-pakete=${*:-"g++ cmake ninja-build pkg-config libre2-dev libzip-dev libexpat1-dev
-libutf8proc-dev libdeflate-dev zlib1g-dev libgtest-dev libbenchmark-dev
+programm="g++ cmake ninja-build pkg-config libre2-dev libzip-dev libexpat1-dev
+libutf8proc-dev libdeflate-dev zlib1g-dev"
+case "${1:-}" in
+  "") pakete="$programm libgtest-dev libbenchmark-dev
 g++-mingw-w64-x86-64-posix
 clang-16 libclang-rt-16-dev llvm-16
-poppler-utils"}
+poppler-utils" ;;
+  programm) pakete=$programm ;;
+  *) pakete=$* ;;
+esac
 
 fehlend=""
 for p in $pakete; do
