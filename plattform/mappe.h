@@ -11,7 +11,8 @@
 // xmlstrom::stueck bytes straight into the XML parser: memory holds the rows
 // delivered, never the sheet XML. Not for concurrent use from several threads.
 //
-// Open failures, in the order they are checked:
+// Open failures, in the order they are checked (a text that states a limit
+// shows it here as <the constant>, defined below):
 //   the operating system's text         from dateien::liesGanz (oeffne only)
 //   "zip: not a valid zip file"         an encrypted (password) package
 //   "unsupported workbook file format"  no ZIP, and the bytes contain

@@ -4,6 +4,7 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "aufraeumen.h"

@@ -35,7 +35,7 @@ using programmlauf::fehlschlag;
 using programmlauf::lies;
 using programmlauf::namenIn;
 
-const mappe::Zeilen meineDaten = meineDatenZeilen(
+const mappe::Zeilen meineDatenBlatt = meineDatenZeilen(
     {"Lena Bergmann", "Gartenweg 7", "04109 Leipzig", "0341 2345678", "lena.bergmann@example.de"});
 
 // Three open applications.
@@ -54,7 +54,7 @@ std::string bewerbungsliste() {
   for (const zeile& z : bewerbungen)
     zeilen.push_back(
         {z.firma, z.anrede, z.vorname, z.nachname, z.strasse, z.plz, z.ort, z.stelle, z.status});
-  return bewerbungsmappe(meineDaten, zeilen);
+  return bewerbungsmappe(meineDatenBlatt, zeilen);
 }
 
 struct Eingaben;
@@ -179,7 +179,7 @@ TEST_F(Angriff, SchreibgeschuetzterAusgabeordner) {
 // declared with size angegeben.
 std::string mappeMitTeil(const std::string& teil, std::string xml, std::uint32_t angegeben) {
   Mappenteile teile;
-  teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDaten)},
+  teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDatenBlatt)},
                     {std::string(blattBewerbungen), blattXml({bewerbungsKopf()})}};
   if (teil == "xl/sharedStrings.xml") teile.sharedStrings = "<sst/>";
   std::vector<ZipEintrag> eintraege = mappenTeile(teile);
@@ -228,7 +228,7 @@ TEST(AngriffMappe, SpalteXFDIstDieLetzte) {
            {"AAAAA", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"AAAAA1\""}}) {
     SCOPED_TRACE(f.ref);
     Mappenteile teile;
-    teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDaten)},
+    teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDatenBlatt)},
                       {std::string(blattBewerbungen),
                        zeileMit({{"A", std::string(spalte::firma)}, {f.ref, "ganz rechts"}})}};
     auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
@@ -261,7 +261,7 @@ TEST(AngriffMappe, TiefVerschachtelteZelle) {
     tief += "<t>Firma</t>";
     for (std::size_t i = 0; i < f.tiefe; ++i) tief += "</x>";
     Mappenteile teile;
-    teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDaten)},
+    teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDatenBlatt)},
                       {std::string(blattBewerbungen),
                        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
                            tief + "</is></c></row></sheetData></worksheet>"}};
