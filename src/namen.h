@@ -2,8 +2,9 @@
 // beside the program, the workbook's sheets, the labels of "Meine Daten" with
 // their placeholder keys, the columns of "Bewerbungen", and the placeholder
 // keys the run fills for one letter. Users see and type these names; they
-// are compared exactly, letter case, "ß" and blanks included (only the sheets
-// are found without regard to letter case).
+// are compared exactly, letter case, "ß" and inner blanks included (a cell's
+// label or header after trimming; only the sheets are found without regard
+// to letter case).
 //
 // scripts/windows/anleitung_pruefen.py reads this file to check that the
 // guide names every label, column and placeholder, with a parse as simple as
