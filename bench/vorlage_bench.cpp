@@ -37,6 +37,7 @@
 #include "namen.h"
 #include "testmappe.h"
 #include "vorlage.h"
+#include "zipformat.h"
 
 extern char** environ;
 
@@ -91,13 +92,10 @@ std::vector<eintrag> vorlagenInhalt() {
   return aus;
 }
 
-void le(std::string& s, std::uint32_t wert, int bytes) {
-  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((wert >> (8 * i)) & 0xFF));
-}
-
 // The floor's letter: every entry deflated anew by one reused zlib stream at
 // level 6, in the plainest ZIP the format allows.
 std::string bodenZip(const std::vector<eintrag>& eintraege, z_stream& z) {
+  using zipformat::setze;
   std::string zip, verzeichnis;
   for (const eintrag& e : eintraege) {
     deflateReset(&z);
@@ -108,37 +106,27 @@ std::string bodenZip(const std::vector<eintrag>& eintraege, z_stream& z) {
     z.avail_out = static_cast<uInt>(daten.size());
     deflate(&z, Z_FINISH);
     daten.resize(z.total_out);
-    const auto crc = static_cast<std::uint32_t>(crc32(
-        0, reinterpret_cast<const Bytef*>(e.inhalt.data()), static_cast<uInt>(e.inhalt.size())));
-    const auto ort = static_cast<std::uint32_t>(zip.size());
-    for (std::string* kopf : {&zip, &verzeichnis}) {
-      const bool zentral = kopf == &verzeichnis;
-      le(*kopf, zentral ? 0x02014b50 : 0x04034b50, 4);
-      if (zentral) le(*kopf, 20, 2);
-      for (const std::uint32_t feld : {20u, 0u, 8u, 0u, 0u})
-        le(*kopf, feld, 2);  // version, flags, method, time, date
-      le(*kopf, crc, 4);
-      le(*kopf, static_cast<std::uint32_t>(daten.size()), 4);
-      le(*kopf, static_cast<std::uint32_t>(e.inhalt.size()), 4);
-      le(*kopf, static_cast<std::uint32_t>(e.name.size()), 2);
-      le(*kopf, 0, 2);
-      if (zentral) {
-        for (int i = 0; i < 4; ++i) le(*kopf, 0, i < 3 ? 2 : 4);  // comment, disk, attributes
-        le(*kopf, ort, 4);
-      }
-      *kopf += e.name;
-    }
-    zip += daten;
+    const zipformat::Eintragsfelder felder{
+        .benoetigt = zipformat::versionDeflate,
+        .methode = zipformat::deflate,
+        .crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.inhalt.data()),
+                                                static_cast<uInt>(e.inhalt.size()))),
+        .gepacktGroesse = daten.size(),
+        .groesse = e.inhalt.size(),
+        .nameLaenge = e.name.size(),
+    };
+    std::string satz = zipformat::neuerSatz<zipformat::ZentralerSatz>();
+    setze(satz, zipformat::ZentralerSatz::erstelltMit, zipformat::versionDeflate);
+    setze<zipformat::ZentralerSatz>(satz, felder);
+    setze(satz, zipformat::ZentralerSatz::lokalerOrt, zip.size());
+    verzeichnis += satz + e.name;
+    std::string kopf = zipformat::neuerSatz<zipformat::LokalerKopf>();
+    setze<zipformat::LokalerKopf>(kopf, felder);
+    zip += kopf + e.name + daten;
   }
-  const auto beginn = static_cast<std::uint32_t>(zip.size());
+  const std::size_t beginn = zip.size();
   zip += verzeichnis;
-  le(zip, 0x06054b50, 4);
-  le(zip, 0, 4);
-  le(zip, static_cast<std::uint32_t>(eintraege.size()), 2);
-  le(zip, static_cast<std::uint32_t>(eintraege.size()), 2);
-  le(zip, static_cast<std::uint32_t>(verzeichnis.size()), 4);
-  le(zip, beginn, 4);
-  le(zip, 0, 2);
+  zip += zipformat::archivEnde(eintraege.size(), beginn, verzeichnis.size());
   return zip;
 }
 

@@ -9,6 +9,7 @@
 
 #include "dateien.h"
 #include "testmappe.h"
+#include "zipformat.h"
 
 namespace {
 
@@ -334,11 +335,11 @@ std::string mitte(std::string bytes, std::string_view einschub) {
 }
 
 // The package with one byte of an entry's central directory record changed
-// (the record begins 46 bytes before the last copy of the entry's name), for
+// (the record ends where the last copy of the entry's name begins), for
 // headers that lie.
 std::string verzeichnisGeaendert(std::string bytes, std::string_view name, std::size_t stelle,
                                  char wert) {
-  bytes[bytes.rfind(name) - 46 + stelle] = wert;
+  bytes[bytes.rfind(name) - zipformat::ZentralerSatz::laenge + stelle] = wert;
   return bytes;
 }
 
@@ -384,7 +385,9 @@ TEST(Mappe, FehlerBeimOeffnen) {
       {"LZMA", zip(fremdeMethode), "zip: unsupported compression algorithm"},
       {"zu groß", zip(riesig), "unzip size exceeds the 16777216000 bytes limit"},
       // An entry locked by a ZIP password (flag bit 0 in the central directory).
-      {"Eintrag mit Passwort", verzeichnisGeaendert(gut, "xl/worksheets/sheet1.xml", 8, '\x01'),
+      {"Eintrag mit Passwort",
+       verzeichnisGeaendert(gut, "xl/worksheets/sheet1.xml", zipformat::ZentralerSatz::schalter.ort,
+                            '\x01'),
        "zip: not a valid zip file"},
   };
   for (const auto& f : faelle) {
@@ -424,9 +427,12 @@ TEST(Mappe, FehlerBeimLesenEinesBlatts) {
     std::string fehler;
   };
   const std::vector<Fall> faelle = {
-      {"falsche Prüfsumme", verzeichnisGeaendert(ohneDaten, blatt, 16, '\x55'),
+      {"falsche Prüfsumme",
+       verzeichnisGeaendert(ohneDaten, blatt, zipformat::ZentralerSatz::crc.ort, '\x55'),
        "xl/worksheets/sheet1.xml lässt sich nicht entpacken: CRC error"},
-      {"lokaler Kopf hinter dem Ende", verzeichnisGeaendert(gut, blatt, 45, '\x10'),
+      // The offset's highest byte.
+      {"lokaler Kopf hinter dem Ende",
+       verzeichnisGeaendert(gut, blatt, zipformat::ZentralerSatz::lokalerOrt.ort + 3, '\x10'),
        "xl/worksheets/sheet1.xml: Invalid argument"},
       {"Teil fehlt", zip(umbenannt), "der Teil \"xl/worksheets/sheet1.xml\" fehlt in der Mappe"},
       {"keine Beziehung", zip(ohneBeziehung), "das Blatt \"Blatt\" hat keinen Teil in der Mappe"},

@@ -4,17 +4,9 @@
 
 #include <string_view>
 
+#include "zipformat.h"
+
 namespace {
-
-void le16(std::string& s, std::uint32_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void le32(std::string& s, std::uint32_t v) {
-  le16(s, v & 0xFFFF);
-  le16(s, v >> 16);
-}
 
 std::string roheDeflate(const std::string& daten) {
   z_stream z{};
@@ -65,55 +57,31 @@ std::string xmlText(std::string_view s) {
 }
 
 std::string zip(const std::vector<ZipEintrag>& eintraege) {
+  using zipformat::setze;
   std::string archiv, verzeichnis;
   for (const auto& e : eintraege) {
-    const auto crc = static_cast<std::uint32_t>(crc32(
-        0, reinterpret_cast<const Bytef*>(e.inhalt.data()), static_cast<uInt>(e.inhalt.size())));
     const std::string daten = e.deflate ? roheDeflate(e.inhalt) : e.inhalt;
-    const std::uint16_t methode = e.methode.value_or(e.deflate ? 8 : 0);
-    const std::uint32_t groesse =
-        e.angegebeneGroesse.value_or(static_cast<std::uint32_t>(e.inhalt.size()));
-    const auto versatz = static_cast<std::uint32_t>(archiv.size());
+    const zipformat::Eintragsfelder felder{
+        .benoetigt = zipformat::versionDeflate,
+        .methode = e.methode.value_or(e.deflate ? zipformat::deflate : zipformat::gespeichert),
+        .crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.inhalt.data()),
+                                                static_cast<uInt>(e.inhalt.size()))),
+        .gepacktGroesse = daten.size(),
+        .groesse = e.angegebeneGroesse.value_or(static_cast<std::uint32_t>(e.inhalt.size())),
+        .nameLaenge = e.name.size(),
+    };
 
-    archiv += "PK\x03\x04";
-    le16(archiv, 20);
-    le16(archiv, 0);
-    le16(archiv, methode);
-    le32(archiv, 0);  // time and date
-    le32(archiv, crc);
-    le32(archiv, static_cast<std::uint32_t>(daten.size()));
-    le32(archiv, groesse);
-    le16(archiv, static_cast<std::uint32_t>(e.name.size()));
-    le16(archiv, 0);
-    archiv += e.name;
-    archiv += daten;
-
-    verzeichnis += "PK\x01\x02";
-    le16(verzeichnis, 20);
-    le16(verzeichnis, 20);
-    le16(verzeichnis, 0);
-    le16(verzeichnis, methode);
-    le32(verzeichnis, 0);
-    le32(verzeichnis, crc);
-    le32(verzeichnis, static_cast<std::uint32_t>(daten.size()));
-    le32(verzeichnis, groesse);
-    le16(verzeichnis, static_cast<std::uint32_t>(e.name.size()));
-    le32(verzeichnis, 0);  // extra and comment length
-    le32(verzeichnis, 0);  // disk, internal attributes
-    le32(verzeichnis, 0);  // external attributes
-    le32(verzeichnis, versatz);
-    verzeichnis += e.name;
+    std::string kopf = zipformat::neuerSatz<zipformat::LokalerKopf>();
+    setze<zipformat::LokalerKopf>(kopf, felder);
+    std::string satz = zipformat::neuerSatz<zipformat::ZentralerSatz>();
+    setze(satz, zipformat::ZentralerSatz::erstelltMit, zipformat::versionDeflate);
+    setze<zipformat::ZentralerSatz>(satz, felder);
+    setze(satz, zipformat::ZentralerSatz::lokalerOrt, archiv.size());
+    archiv += kopf + e.name + daten;
+    verzeichnis += satz + e.name;
   }
-  const auto beginn = static_cast<std::uint32_t>(archiv.size());
-  archiv += verzeichnis;
-  archiv += "PK\x05\x06";
-  le32(archiv, 0);
-  le16(archiv, static_cast<std::uint32_t>(eintraege.size()));
-  le16(archiv, static_cast<std::uint32_t>(eintraege.size()));
-  le32(archiv, static_cast<std::uint32_t>(verzeichnis.size()));
-  le32(archiv, beginn);
-  le16(archiv, 0);
-  return archiv;
+  return archiv + verzeichnis +
+         zipformat::archivEnde(eintraege.size(), archiv.size(), verzeichnis.size());
 }
 
 std::string blattXml(const mappe::Zeilen& zeilen) {

@@ -20,18 +20,25 @@
 #include <string_view>
 #include <vector>
 
+#include "../plattform/zipformat.h"
+
 namespace {
 
-// Gives the next piece of an entry's content into the string; false at the end.
-using quelle = std::function<bool(std::string&)>;
+using zipformat::LokalerKopf;
+using zipformat::neuerSatz;
+using zipformat::setze;
+using zipformat::ZentralerSatz;
 
-struct eintrag {
+// Gives the next piece of an entry's content into the string; false at the end.
+using Quelle = std::function<bool(std::string&)>;
+
+struct Eintrag {
   std::string name;
-  quelle inhalt;
+  Quelle inhalt;
   std::int64_t angegeben = -1;  // declared uncompressed size; -1: the true one
 };
 
-quelle text(std::string s) {
+Quelle text(std::string s) {
   return [s = std::move(s), fertig = false](std::string& aus) mutable {
     if (fertig) return false;
     aus = s;
@@ -41,7 +48,7 @@ quelle text(std::string s) {
 }
 
 // anfang, then stueck n times, then ende.
-quelle wiederholt(std::string anfang, std::string stueck, std::uint64_t n, std::string ende) {
+Quelle wiederholt(std::string anfang, std::string stueck, std::uint64_t n, std::string ende) {
   return [=, schritt = std::uint64_t{0}](std::string& aus) mutable {
     if (schritt > n + 1) return false;
     aus.clear();
@@ -58,7 +65,7 @@ quelle wiederholt(std::string anfang, std::string stueck, std::uint64_t n, std::
 }
 
 // The pieces of each source in turn.
-quelle folge(std::vector<quelle> teile) {
+Quelle folge(std::vector<Quelle> teile) {
   return [teile = std::move(teile), i = std::size_t{0}](std::string& aus) mutable {
     for (; i < teile.size(); ++i)
       if (teile[i](aus)) return true;
@@ -66,132 +73,94 @@ quelle folge(std::vector<quelle> teile) {
   };
 }
 
-class zipDatei {
+// What deflating an entry's content gave: its checksum and both sizes.
+struct Gedeflatet {
+  std::uint32_t crc = 0;
+  std::uint64_t roh = 0, gepackt = 0;
+};
+
+// The content of quelle, Deflate-compressed (level 1) into f as it comes.
+Gedeflatet deflatiere(const Quelle& quelle, std::FILE* f) {
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  Gedeflatet g;
+  g.crc = crc32(0, nullptr, 0);
+  std::string stueck, aus(1 << 16, '\0');
+  Quelle q = quelle;
+  bool mehr = true;
+  while (mehr) {
+    stueck.clear();
+    mehr = q(stueck);
+    g.crc = crc32(g.crc, reinterpret_cast<const Bytef*>(stueck.data()),
+                  static_cast<uInt>(stueck.size()));
+    g.roh += stueck.size();
+    z.next_in = reinterpret_cast<Bytef*>(stueck.data());
+    z.avail_in = static_cast<uInt>(stueck.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(aus.data());
+      z.avail_out = static_cast<uInt>(aus.size());
+      deflate(&z, mehr ? Z_NO_FLUSH : Z_FINISH);
+      const std::size_t n = aus.size() - z.avail_out;
+      std::fwrite(aus.data(), 1, n, f);
+      g.gepackt += n;
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return g;
+}
+
+// The fields the local header and the central directory record share:
+// version 2.0, names in UTF-8, Deflate, time and date 0.
+zipformat::Eintragsfelder eintragsfelder(const Eintrag& e, const Gedeflatet& g) {
+  return {
+      .benoetigt = zipformat::versionDeflate,
+      .schalter = zipformat::utf8Schalter,
+      .methode = zipformat::deflate,
+      .crc = g.crc,
+      .gepacktGroesse = g.gepackt,
+      .groesse = e.angegeben >= 0 ? static_cast<std::uint64_t>(e.angegeben) : g.roh,
+      .nameLaenge = e.name.size(),
+  };
+}
+
+class ZipDatei {
  public:
-  explicit zipDatei(const char* pfad) : f_(std::fopen(pfad, "wb")) {}
-  ~zipDatei() {
+  explicit ZipDatei(const char* pfad) : f_(std::fopen(pfad, "wb")) {}
+  ~ZipDatei() {
     if (f_) std::fclose(f_);
   }
   bool offen() const { return f_ != nullptr; }
 
-  void hinzu(const eintrag& e) {
-    const std::uint64_t ort = static_cast<std::uint64_t>(std::ftell(f_));
-    std::string kopf;
-    le32(kopf, 0x04034b50);
-    le16(kopf, 20);
-    le16(kopf, 0x0800);  // names in UTF-8
-    le16(kopf, 8);
-    le32(kopf, 0);  // time and date
-    le32(kopf, 0);  // checksum, sizes: patched below
-    le32(kopf, 0);
-    le32(kopf, 0);
-    le16(kopf, static_cast<std::uint16_t>(e.name.size()));
-    le16(kopf, 0);
-    kopf += e.name;
+  // The local header is written before the data and again, with checksum
+  // and sizes, after them.
+  void hinzu(const Eintrag& e) {
+    const long ort = std::ftell(f_);
+    std::string kopf = neuerSatz<LokalerKopf>() + e.name;
     std::fwrite(kopf.data(), 1, kopf.size(), f_);
-
-    z_stream z{};
-    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::uint32_t crc = crc32(0, nullptr, 0);
-    std::uint64_t roh = 0, gepackt = 0;
-    std::string stueck, aus(1 << 16, '\0');
-    quelle q = e.inhalt;
-    bool mehr = true;
-    while (mehr) {
-      stueck.clear();
-      mehr = q(stueck);
-      crc = crc32(crc, reinterpret_cast<const Bytef*>(stueck.data()),
-                  static_cast<uInt>(stueck.size()));
-      roh += stueck.size();
-      z.next_in = reinterpret_cast<Bytef*>(stueck.data());
-      z.avail_in = static_cast<uInt>(stueck.size());
-      do {
-        z.next_out = reinterpret_cast<Bytef*>(aus.data());
-        z.avail_out = static_cast<uInt>(aus.size());
-        deflate(&z, mehr ? Z_NO_FLUSH : Z_FINISH);
-        const std::size_t n = aus.size() - z.avail_out;
-        std::fwrite(aus.data(), 1, n, f_);
-        gepackt += n;
-      } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-
-    const std::uint32_t angegeben = static_cast<std::uint32_t>(
-        e.angegeben >= 0 ? static_cast<std::uint64_t>(e.angegeben) : roh);
-    std::string werte;
-    le32(werte, crc);
-    le32(werte, static_cast<std::uint32_t>(gepackt));
-    le32(werte, angegeben);
+    const Gedeflatet g = deflatiere(e.inhalt, f_);
+    setze<LokalerKopf>(kopf, eintragsfelder(e, g));
     const long ende = std::ftell(f_);
-    std::fseek(f_, static_cast<long>(ort + 14), SEEK_SET);
-    std::fwrite(werte.data(), 1, werte.size(), f_);
+    std::fseek(f_, ort, SEEK_SET);
+    std::fwrite(kopf.data(), 1, LokalerKopf::laenge, f_);
     std::fseek(f_, ende, SEEK_SET);
 
-    le32(zentral_, 0x02014b50);
-    le16(zentral_, 20);
-    le16(zentral_, 20);
-    le16(zentral_, 0x0800);
-    le16(zentral_, 8);
-    le32(zentral_, 0);
-    zentral_ += werte;
-    le16(zentral_, static_cast<std::uint16_t>(e.name.size()));
-    le16(zentral_, 0);
-    le16(zentral_, 0);
-    le16(zentral_, 0);
-    le16(zentral_, 0);
-    le32(zentral_, 0);
-    le32(zentral_, static_cast<std::uint32_t>(ort));
-    zentral_ += e.name;
+    std::string satz = neuerSatz<ZentralerSatz>();
+    setze(satz, ZentralerSatz::erstelltMit, zipformat::versionDeflate);
+    setze<ZentralerSatz>(satz, eintragsfelder(e, g));
+    setze(satz, ZentralerSatz::lokalerOrt, static_cast<std::uint64_t>(ort));
+    zentral_ += satz + e.name;
     ++anzahl_;
   }
 
-  // The central directory; with more than 65535 entries in the Zip64 form.
+  // The central directory and the end records.
   void beende() {
     const std::uint64_t ort = static_cast<std::uint64_t>(std::ftell(f_));
+    const std::string ende = zipformat::archivEnde(anzahl_, ort, zentral_.size());
     std::fwrite(zentral_.data(), 1, zentral_.size(), f_);
-    std::string s;
-    const bool gross = anzahl_ > 0xFFFF;
-    if (gross) {
-      const std::uint64_t zip64 = ort + zentral_.size();
-      le32(s, 0x06064b50);
-      le64(s, 44);
-      le16(s, 45);
-      le16(s, 45);
-      le32(s, 0);
-      le32(s, 0);
-      le64(s, anzahl_);
-      le64(s, anzahl_);
-      le64(s, zentral_.size());
-      le64(s, ort);
-      le32(s, 0x07064b50);
-      le32(s, 0);
-      le64(s, zip64);
-      le32(s, 1);
-    }
-    le32(s, 0x06054b50);
-    le16(s, 0);
-    le16(s, 0);
-    le16(s, gross ? 0xFFFF : static_cast<std::uint16_t>(anzahl_));
-    le16(s, gross ? 0xFFFF : static_cast<std::uint16_t>(anzahl_));
-    le32(s, static_cast<std::uint32_t>(zentral_.size()));
-    le32(s, static_cast<std::uint32_t>(ort));
-    le16(s, 0);
-    std::fwrite(s.data(), 1, s.size(), f_);
+    std::fwrite(ende.data(), 1, ende.size(), f_);
   }
 
  private:
-  static void le16(std::string& s, std::uint16_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>(v >> 8);
-  }
-  static void le32(std::string& s, std::uint32_t v) {
-    le16(s, static_cast<std::uint16_t>(v & 0xFFFF));
-    le16(s, static_cast<std::uint16_t>(v >> 16));
-  }
-  static void le64(std::string& s, std::uint64_t v) {
-    le32(s, static_cast<std::uint32_t>(v & 0xFFFFFFFF));
-    le32(s, static_cast<std::uint32_t>(v >> 32));
-  }
   std::FILE* f_;
   std::string zentral_;
   std::uint64_t anzahl_ = 0;
@@ -234,8 +203,8 @@ std::string bewerbung(int r) {
 }
 
 // A workbook of the two sheets; extra parts may replace or join the usual ones.
-std::vector<eintrag> mappe(quelle bewerbungen, std::int64_t angegeben = -1, bool texte = false) {
-  std::vector<eintrag> e;
+std::vector<Eintrag> mappe(Quelle bewerbungen, std::int64_t angegeben = -1, bool texte = false) {
+  std::vector<Eintrag> e;
   e.push_back({"[Content_Types].xml",
                text(xmlKopf +
                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -277,7 +246,7 @@ std::vector<eintrag> mappe(quelle bewerbungen, std::int64_t angegeben = -1, bool
   return e;
 }
 
-quelle bewerbungsblatt(std::string zeilen) {
+Quelle bewerbungsblatt(std::string zeilen) {
   return text(xmlKopf + "<worksheet " + ns + "><sheetData>" + bewerbungKopf + zeilen +
               "</sheetData></worksheet>");
 }
@@ -286,8 +255,8 @@ quelle bewerbungsblatt(std::string zeilen) {
 
 const std::string wns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
 
-std::vector<eintrag> vorlage(quelle dokument, std::int64_t angegeben = -1) {
-  std::vector<eintrag> e;
+std::vector<Eintrag> vorlage(Quelle dokument, std::int64_t angegeben = -1) {
+  std::vector<Eintrag> e;
   e.push_back({"[Content_Types].xml",
                text(xmlKopf +
                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -310,13 +279,13 @@ std::vector<eintrag> vorlage(quelle dokument, std::int64_t angegeben = -1) {
   return e;
 }
 
-quelle dokument(std::string anfang, std::string stueck, std::uint64_t n, std::string ende) {
+Quelle dokument(std::string anfang, std::string stueck, std::uint64_t n, std::string ende) {
   return wiederholt(xmlKopf + "<w:document " + wns + "><w:body>" + anfang, std::move(stueck), n,
                     ende + "</w:body></w:document>");
 }
 
 // n times auf, the middle, n times zu: a document nested n elements deep.
-quelle verschachtelt(std::string auf, std::string mitte, std::string zu, std::uint64_t n) {
+Quelle verschachtelt(std::string auf, std::string mitte, std::string zu, std::uint64_t n) {
   return folge({wiederholt(xmlKopf + "<w:document " + wns + "><w:body>", std::move(auf), n, mitte),
                 wiederholt("", std::move(zu), n, "</w:body></w:document>")});
 }
@@ -327,12 +296,12 @@ std::uint64_t vorgabe = 0;  // anzahl from the command line, 0 if none
 
 std::uint64_t anzahl(std::uint64_t standard) { return vorgabe != 0 ? vorgabe : standard; }
 
-std::vector<eintrag> viele(std::vector<eintrag> e, std::uint64_t n) {
+std::vector<Eintrag> viele(std::vector<Eintrag> e, std::uint64_t n) {
   for (std::uint64_t i = 0; i < n; ++i) e.push_back({"x/" + std::to_string(i), text("")});
   return e;
 }
 
-const std::map<std::string, std::function<std::vector<eintrag>()>, std::less<>> arten = {
+const std::map<std::string, std::function<std::vector<Eintrag>()>, std::less<>> arten = {
     // Workbooks.
     {"mappe-bombe",  // the sheet declares 1000 bytes and inflates to 2.5 GiB
      [] {
@@ -421,12 +390,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (argc == 4) vorgabe = std::strtoull(argv[3], nullptr, 10);
-  zipDatei z(argv[2]);
+  ZipDatei z(argv[2]);
   if (!z.offen()) {
     std::printf("angriff: %s lässt sich nicht schreiben\n", argv[2]);
     return 1;
   }
-  for (const eintrag& e : arten.at(argv[1])()) z.hinzu(e);
+  for (const Eintrag& e : arten.at(argv[1])()) z.hinzu(e);
   z.beende();
   return 0;
 }
