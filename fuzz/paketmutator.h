@@ -51,7 +51,7 @@ inline std::size_t mutiere(std::uint8_t* daten, std::size_t groesse, std::size_t
   std::string neu;
   archiv::Schreiber schreiber(archiv::anhaengen(neu));
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
-    archiv::kopf k = eintraege[i];
+    archiv::Kopf k = eintraege[i];
     auto inhalt = paket->lies(i, std::uint64_t{1} << 24);
     if (!inhalt) return LLVMFuzzerMutate(daten, groesse, hoechstens);
     if (i == gewaehlt) {

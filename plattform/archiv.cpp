@@ -85,28 +85,28 @@ void haengeAn(std::string& s, std::uint64_t wert, int bytes) {
 // field, and a local header's extra fields with those it shares with the
 // central directory moved to the front. libzip reads the contents.
 
-struct rohEintrag {
+struct RohEintrag {
   std::uint16_t erstelltMit, schalter, dosZeit, dosDatum, interne;
   std::uint32_t attribute;
   std::string_view name, zusatz, kommentar;
   std::uint64_t lokal;  // where the entry's local header begins
 };
 
-struct verzeichnisOrt {
+struct VerzeichnisOrt {
   std::uint64_t anzahl, beginn, laenge;
 };
 
 // Whether a directory of ort's size begins at ort.beginn and ends before
 // bis, where the end record that describes it lies.
-bool verzeichnisDa(std::string_view b, const verzeichnisOrt& ort, std::uint64_t bis) {
+bool verzeichnisDa(std::string_view b, const VerzeichnisOrt& ort, std::uint64_t bis) {
   if (ort.beginn > bis || ort.laenge > bis - ort.beginn) return false;
   return ort.anzahl == 0 || (bis - ort.beginn >= 4 && zahl(b, ort.beginn, 4) == zentralSignatur);
 }
 
 // The directory described by an end record at pos (by its Zip64 record where
 // the fields say so and a locator precedes it), if it is there.
-std::optional<verzeichnisOrt> verzeichnisLaut(std::string_view b, std::size_t pos) {
-  verzeichnisOrt ort{zahl(b, pos + 10, 2), zahl(b, pos + 16, 4), zahl(b, pos + 12, 4)};
+std::optional<VerzeichnisOrt> verzeichnisLaut(std::string_view b, std::size_t pos) {
+  VerzeichnisOrt ort{zahl(b, pos + 10, 2), zahl(b, pos + 16, 4), zahl(b, pos + 12, 4)};
   std::uint64_t bis = pos;
   const bool zip64 = ort.anzahl == voll16 || ort.beginn == voll32 || ort.laenge == voll32;
   if (zip64 && pos >= 20 && zahl(b, pos - 20, 4) == zip64OrtSignatur) {
@@ -125,10 +125,10 @@ std::optional<verzeichnisOrt> verzeichnisLaut(std::string_view b, std::size_t po
 // directory is there and whose comment ends the archive; failing that, for
 // an archive with bytes after its comment (which libzip reads), the one
 // nearest the end whose directory is there and whose comment fits.
-std::optional<verzeichnisOrt> findeVerzeichnis(std::string_view b) {
+std::optional<VerzeichnisOrt> findeVerzeichnis(std::string_view b) {
   if (b.size() < 22) return std::nullopt;
   const std::size_t fruehestens = b.size() >= 22 + voll16 ? b.size() - 22 - voll16 : 0;
-  std::optional<verzeichnisOrt> ersatz;
+  std::optional<VerzeichnisOrt> ersatz;
   for (std::size_t pos = b.size() - 22 + 1; pos-- > fruehestens;) {
     if (zahl(b, pos, 4) != endSignatur) continue;
     const std::uint64_t rest = b.size() - pos - 22;
@@ -169,10 +169,10 @@ std::uint64_t lokalerOrt(std::string_view satz, std::string_view zusatz) {
   return ort;
 }
 
-std::optional<std::vector<rohEintrag>> zentralverzeichnis(std::string_view b) {
+std::optional<std::vector<RohEintrag>> zentralverzeichnis(std::string_view b) {
   const auto ort = findeVerzeichnis(b);
   if (!ort) return std::nullopt;
-  std::vector<rohEintrag> eintraege;
+  std::vector<RohEintrag> eintraege;
   std::size_t pos = ort->beginn;
   for (std::uint64_t i = 0; i < ort->anzahl; ++i) {
     if (b.size() - pos < 46 || zahl(b, pos, 4) != zentralSignatur) return std::nullopt;
@@ -203,16 +203,16 @@ std::string_view lokalerZusatz(std::string_view b, std::uint64_t ort) {
 // The extra fields of one header in their stored order, without those that
 // describe the stored form: Zip64 sizes and offset, and WinZip's AES
 // encryption.
-std::vector<zusatzfeld> zusatzfelder(std::string_view zusatz) {
-  std::vector<zusatzfeld> felder;
+std::vector<Zusatzfeld> zusatzfelder(std::string_view zusatz) {
+  std::vector<Zusatzfeld> felder;
   jedesFeld(zusatz, [&](std::uint16_t id, std::string_view daten) {
     if (id != zip64Feld && id != aesFeld) felder.push_back({id, std::string(daten)});
   });
   return felder;
 }
 
-kopf leseKopf(std::string_view b, const rohEintrag& roh, const angaben& a) {
-  kopf k;
+Kopf leseKopf(std::string_view b, const RohEintrag& roh, const Angaben& a) {
+  Kopf k;
   k.name = roh.name;
   k.kommentar = roh.kommentar;
   k.erstelltMit = roh.erstelltMit;
@@ -230,11 +230,11 @@ kopf leseKopf(std::string_view b, const rohEintrag& roh, const angaben& a) {
   return k;
 }
 
-// The extra fields of kopf for one header, without any Zip64 field, which
+// The extra fields of Kopf for one header, without any Zip64 field, which
 // the writer makes itself.
-std::string felderOhneZip64(const std::vector<zusatzfeld>& felder) {
+std::string felderOhneZip64(const std::vector<Zusatzfeld>& felder) {
   std::string aus;
-  for (const zusatzfeld& f : felder) {
+  for (const Zusatzfeld& f : felder) {
     if (f.id == zip64Feld) continue;
     haengeAn(aus, f.id, 2);
     haengeAn(aus, f.daten.size(), 2);
@@ -283,9 +283,9 @@ std::expected<std::size_t, Lesefehler> Strom::lies(char* ziel, std::size_t n) {
 // libzip's stream through zlib and gives the stored bytes at the same time.
 // Other methods go through a Strom.
 
-struct entpacker {
+struct Entpacker {
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  ~entpacker() { libdeflate_free_decompressor(d); }
+  ~Entpacker() { libdeflate_free_decompressor(d); }
 };
 
 Ergebnis<Leser> Leser::oeffne(std::string inhalt, Koepfe koepfe) {
@@ -301,7 +301,7 @@ Ergebnis<Leser> Leser::ueber(std::string_view inhalt, Koepfe koepfe) {
   if (inhalt.size() < 22) return fehler("zip: not a valid zip file");
   Leser l;
   l.inhalt_ = inhalt;
-  l.entpacker_ = std::make_unique<entpacker>();
+  l.entpacker_ = std::make_unique<Entpacker>();
   if (l.entpacker_->d == nullptr) return fehler(libzipText(ZIP_ER_MEMORY));
   zip_error_t fehlerwert;
   zip_error_init(&fehlerwert);
@@ -344,10 +344,10 @@ std::size_t Leser::anzahl() const {
   return static_cast<std::size_t>(zip_get_num_entries(archiv_, 0));
 }
 
-angaben Leser::angabenVon(std::size_t i) const {
+Angaben Leser::angabenVon(std::size_t i) const {
   zip_stat_t st;
   zip_stat_init(&st);
-  angaben a;
+  Angaben a;
   // With the name raw, nothing is converted, so this fails only for an
   // index out of range.
   if (zip_stat_index(archiv_, i, ZIP_FL_ENC_RAW, &st) != 0) return a;
@@ -367,20 +367,20 @@ std::optional<std::size_t> Leser::findeOhneGross(std::string_view name) const {
 }
 
 Ergebnis<std::string> Leser::lies(std::size_t i, std::uint64_t grenze) const {
-  const angaben a = angabenVon(i);
+  const Angaben a = angabenVon(i);
   if (a.methode != deflate) return liesStueckweise(i, a, grenze);
   const Ergebnis<std::string> roh = liesRoh(i, a);
   if (!roh) return roh;
   return entpacke(a, *roh, grenze);
 }
 
-Ergebnis<gepackt> Leser::liesGepackt(std::size_t i, std::uint64_t grenze) const {
-  const angaben a = angabenVon(i);
+Ergebnis<Gepackt> Leser::liesGepackt(std::size_t i, std::uint64_t grenze) const {
+  const Angaben a = angabenVon(i);
   Ergebnis<std::string> roh = liesRoh(i, a);
   if (!roh) return std::unexpected(roh.error());
   const Ergebnis<std::string> inhalt = entpacke(a, *roh, grenze);
   if (!inhalt) return std::unexpected(inhalt.error());
-  return gepackt{std::move(*roh), a.crc, inhalt->size()};
+  return Gepackt{std::move(*roh), a.crc, inhalt->size()};
 }
 
 std::expected<Strom, Lesefehler> Leser::strom(std::size_t i, std::uint64_t grenze) const {
@@ -391,7 +391,7 @@ std::expected<Strom, Lesefehler> Leser::strom(std::size_t i, std::uint64_t grenz
 }
 
 // The stored bytes, as libzip finds them behind the local header.
-Ergebnis<std::string> Leser::liesRoh(std::size_t i, const angaben& a) const {
+Ergebnis<std::string> Leser::liesRoh(std::size_t i, const Angaben& a) const {
   zip_file_t* eintrag = zip_fopen_index(archiv_, i, ZIP_FL_COMPRESSED);
   if (eintrag == nullptr) return eintragFehler("open", a.name, archivFehler(archiv_));
   Aufraeumen schliessen([&] { zip_fclose(eintrag); });
@@ -418,7 +418,7 @@ Ergebnis<std::string> Leser::liesRoh(std::size_t i, const angaben& a) const {
 // buffer has the declared size, which is not trusted: a stream that does
 // not fit fails. (Deflate expands at most 1032 times, so a declared size
 // beyond that is not even allocated.)
-Ergebnis<std::string> Leser::entpacke(const angaben& a, std::string_view roh,
+Ergebnis<std::string> Leser::entpacke(const Angaben& a, std::string_view roh,
                                       std::uint64_t grenze) const {
   const std::uint64_t platz =
       std::min({a.groesse, grenze, roh.size() * std::uint64_t{1032} + 1024});
@@ -441,7 +441,7 @@ Ergebnis<std::string> Leser::entpacke(const angaben& a, std::string_view roh,
   return inhalt;
 }
 
-Ergebnis<std::string> Leser::liesStueckweise(std::size_t i, const angaben& a,
+Ergebnis<std::string> Leser::liesStueckweise(std::size_t i, const Angaben& a,
                                              std::uint64_t grenze) const {
   auto eintrag = strom(i, grenze);
   if (!eintrag) return eintragFehler("open", a.name, eintrag.error().grund);
@@ -470,9 +470,9 @@ Ergebnis<std::string> Leser::liesStueckweise(std::size_t i, const angaben& a,
 // for which higher levels gain a few percent at twice the time and three
 // times the memory, and what the template held stored, mostly pictures that
 // are compressed already. The compressor is made when first needed.
-struct packer {
+struct Packer {
   libdeflate_compressor* c = nullptr;
-  ~packer() { libdeflate_free_compressor(c); }
+  ~Packer() { libdeflate_free_compressor(c); }
 };
 
 Senke anhaengen(std::string& ziel) {
@@ -482,7 +482,7 @@ Senke anhaengen(std::string& ziel) {
   };
 }
 
-Schreiber::Schreiber(Senke senke) : senke_(std::move(senke)), packer_(std::make_unique<packer>()) {}
+Schreiber::Schreiber(Senke senke) : senke_(std::move(senke)), packer_(std::make_unique<Packer>()) {}
 
 Schreiber::Schreiber(Schreiber&& andere) noexcept
     : senke_(std::move(andere.senke_)),
@@ -495,7 +495,7 @@ Schreiber::Schreiber(Schreiber&& andere) noexcept
 
 Schreiber::~Schreiber() = default;
 
-Ergebnis<> Schreiber::fuegeHinzu(const kopf& k, std::string_view inhalt) {
+Ergebnis<> Schreiber::fuegeHinzu(const Kopf& k, std::string_view inhalt) {
   if (packer_->c == nullptr) packer_->c = libdeflate_alloc_compressor(1);
   libdeflate_compressor* c = packer_->c;
   if (c == nullptr) return eintragFehler("add", k.name, libzipText(ZIP_ER_MEMORY));
@@ -509,11 +509,11 @@ Ergebnis<> Schreiber::fuegeHinzu(const kopf& k, std::string_view inhalt) {
   return eintragen(k, daten, libdeflate_crc32(0, inhalt.data(), inhalt.size()), inhalt.size());
 }
 
-Ergebnis<> Schreiber::uebernimm(const kopf& k, const gepackt& g) {
+Ergebnis<> Schreiber::uebernimm(const Kopf& k, const Gepackt& g) {
   return eintragen(k, g.daten, g.crc, g.groesse);
 }
 
-Ergebnis<> Schreiber::eintragen(const kopf& k, std::string_view gepackt, std::uint32_t crc,
+Ergebnis<> Schreiber::eintragen(const Kopf& k, std::string_view gepackt, std::uint32_t crc,
                                 std::uint64_t groesse) {
   if (!namen_.insert(k.name).second) return eintragFehler("add", k.name, "File already exists");
   const std::uint64_t ort = geschrieben_ + puffer_.size();

@@ -29,7 +29,7 @@ struct zip_file;
 
 namespace archiv {
 
-// Compression methods of a kopf.
+// Compression methods of a Kopf.
 inline constexpr std::uint16_t gespeichert = 0;
 inline constexpr std::uint16_t deflate = 8;
 
@@ -42,11 +42,11 @@ inline constexpr std::uint64_t groessterEintrag = std::uint64_t{1} << 30;
 // No bound on a Strom but the entry's declared size.
 inline constexpr std::uint64_t unbegrenzt = std::numeric_limits<std::uint64_t>::max();
 
-struct zusatzfeld {
+struct Zusatzfeld {
   std::uint16_t id;
   std::string daten;
 
-  bool operator==(const zusatzfeld&) const = default;
+  bool operator==(const Zusatzfeld&) const = default;
 };
 
 // The header of one entry as the archive holds it, fields raw as stored.
@@ -55,7 +55,7 @@ struct zusatzfeld {
 // anew where the new archive needs it. An Info-ZIP Unicode Path or Comment
 // field is listed like any other: its checksum refers to the stored name or
 // comment, which the writer keeps, so it stays true.
-struct kopf {
+struct Kopf {
   std::string name;               // bytes as stored
   std::string kommentar;          // bytes as stored
   std::uint16_t erstelltMit = 0;  // "version made by": host system (high byte), ZIP version
@@ -64,9 +64,9 @@ struct kopf {
   std::uint16_t dosDatum = 0;     //   exactly as stored (no time zone applies)
   std::uint16_t interneAttribute = 0;
   std::uint32_t attribute = 0;       // external attributes
-  std::vector<zusatzfeld> lokal;     // extra fields of the local header (none where
+  std::vector<Zusatzfeld> lokal;     // extra fields of the local header (none where
                                      //   no local header is where the directory says)
-  std::vector<zusatzfeld> zentral;   // extra fields of the central directory
+  std::vector<Zusatzfeld> zentral;   // extra fields of the central directory
   std::uint16_t methode = 0;         // compression method (gespeichert, deflate, ...)
   std::uint64_t groesse = 0;         // declared uncompressed size, not trusted
   std::uint64_t gepacktGroesse = 0;  // declared size of the stored data
@@ -77,7 +77,7 @@ struct kopf {
 
 // An entry's data as an archive stores them, Deflate-compressed, with the
 // checksum and the size of the content they inflate to.
-struct gepackt {
+struct Gepackt {
   std::string daten;
   std::uint32_t crc = 0;
   std::uint64_t groesse = 0;
@@ -86,7 +86,7 @@ struct gepackt {
 // What the central directory declares of an entry, as libzip reads it:
 // enough to check an entry and to read it, whatever oeffne() read of the
 // headers.
-struct angaben {
+struct Angaben {
   // Bytes as stored, or the name of an Info-ZIP Unicode Path field, which
   // libzip takes instead; valid while the Leser lives.
   std::string_view name;
@@ -139,7 +139,7 @@ class Strom {
 
 // What oeffne() reads of the entries' headers.
 enum class Koepfe {
-  // Every field of kopf, for eintraege(): the headers as stored are read
+  // Every field of Kopf, for eintraege(): the headers as stored are read
   // from the central directory and each local header (libzip does not
   // report all of them, nor all as stored); methods, sizes and checksums are
   // libzip's, which reads the contents. A directory that is not where the
@@ -157,7 +157,7 @@ enum class Koepfe {
   keine,
 };
 
-struct entpacker;  // the reader's Deflate decompressor
+struct Entpacker;  // the reader's Deflate decompressor
 
 // An archive opened for reading; closed (discarded, never written) by the
 // destructor.
@@ -178,13 +178,13 @@ class Leser {
 
   // The entries in the order of the central directory; empty when opened
   // with Koepfe::keine.
-  [[nodiscard]] const std::vector<kopf>& eintraege() const { return eintraege_; }
+  [[nodiscard]] const std::vector<Kopf>& eintraege() const { return eintraege_; }
 
   // The number of entries, also with Koepfe::keine.
   [[nodiscard]] std::size_t anzahl() const;
 
   // What the central directory declares of entry i (i < anzahl()).
-  [[nodiscard]] angaben angabenVon(std::size_t i) const;
+  [[nodiscard]] Angaben angabenVon(std::size_t i) const;
 
   // The first entry whose name equals name with ASCII letters compared
   // without case (libzip's ZIP_FL_NOCASE), the way part names of a package
@@ -210,7 +210,7 @@ class Leser {
   // data are inflated once to verify them, with the errors of lies(), and
   // come back as they are, for a writer to pass on without compressing them
   // again.
-  [[nodiscard]] Ergebnis<gepackt> liesGepackt(std::size_t i,
+  [[nodiscard]] Ergebnis<Gepackt> liesGepackt(std::size_t i,
                                               std::uint64_t grenze = groessterEintrag) const;
 
   // Entry i opened as a Strom (any method libzip inflates), bounded by
@@ -222,17 +222,17 @@ class Leser {
  private:
   Leser() = default;
   [[nodiscard]] Ergebnis<> leseKoepfe();
-  [[nodiscard]] Ergebnis<std::string> liesRoh(std::size_t i, const angaben& a) const;
-  [[nodiscard]] Ergebnis<std::string> entpacke(const angaben& a, std::string_view roh,
+  [[nodiscard]] Ergebnis<std::string> liesRoh(std::size_t i, const Angaben& a) const;
+  [[nodiscard]] Ergebnis<std::string> entpacke(const Angaben& a, std::string_view roh,
                                                std::uint64_t grenze) const;
-  [[nodiscard]] Ergebnis<std::string> liesStueckweise(std::size_t i, const angaben& a,
+  [[nodiscard]] Ergebnis<std::string> liesStueckweise(std::size_t i, const Angaben& a,
                                                       std::uint64_t grenze) const;
 
   std::unique_ptr<std::string> bytes_;  // the archive, unless the caller keeps it
   std::string_view inhalt_;             // the archive, where libzip reads it
   struct ::zip* archiv_ = nullptr;
-  std::vector<kopf> eintraege_;
-  std::unique_ptr<entpacker> entpacker_;
+  std::vector<Kopf> eintraege_;
+  std::unique_ptr<Entpacker> entpacker_;
 };
 
 // Takes the bytes of a new archive in order; an error ends the archive and
@@ -242,11 +242,11 @@ using Senke = std::function<Ergebnis<>(std::string_view)>;
 // A Senke that appends to ziel, which must outlive it.
 [[nodiscard]] Senke anhaengen(std::string& ziel);
 
-struct packer;  // the writer's Deflate compressor
+struct Packer;  // the writer's Deflate compressor
 
 // A new archive, written entry by entry into a Senke. Every entry is
 // Deflate-compressed, by fuegeHinzu() or already by the archive it comes
-// from (uebernimm()), and keeps its kopf: name, comment, version made by,
+// from (uebernimm()), and keeps its Kopf: name, comment, version made by,
 // the flags that do not describe the stored form (UTF-8 names among them),
 // MS-DOS time and date, attributes and extra fields, all as they are. Checksum, sizes, the version
 // needed and the flags for the new content are the writer's; Zip64 records are added where offsets
@@ -261,18 +261,18 @@ class Schreiber {
   // Compresses inhalt (at level 1) and adds it as an entry. Errors: the
   // Senke's, or "add <name>: <grund>", "add <name>: File already exists" for
   // a name that is there already (byte for byte).
-  [[nodiscard]] Ergebnis<> fuegeHinzu(const kopf& k, std::string_view inhalt);
+  [[nodiscard]] Ergebnis<> fuegeHinzu(const Kopf& k, std::string_view inhalt);
 
   // Adds an entry whose Deflate data are given: written as they are.
   // Errors as for fuegeHinzu().
-  [[nodiscard]] Ergebnis<> uebernimm(const kopf& k, const gepackt& g);
+  [[nodiscard]] Ergebnis<> uebernimm(const Kopf& k, const Gepackt& g);
 
   // Writes the central directory and the end records. The writer is spent
   // afterwards. Errors: the Senke's.
   [[nodiscard]] Ergebnis<> beende();
 
  private:
-  [[nodiscard]] Ergebnis<> eintragen(const kopf& k, std::string_view gepackt, std::uint32_t crc,
+  [[nodiscard]] Ergebnis<> eintragen(const Kopf& k, std::string_view gepackt, std::uint32_t crc,
                                      std::uint64_t groesse);
   [[nodiscard]] Ergebnis<> gib(std::string_view bytes);
   [[nodiscard]] Ergebnis<> leere();
@@ -283,7 +283,7 @@ class Schreiber {
   std::string verzeichnis_;        // the central directory, written by beende()
   std::uint64_t anzahl_ = 0;
   std::unordered_set<std::string> namen_;
-  std::unique_ptr<packer> packer_;
+  std::unique_ptr<Packer> packer_;
 };
 
 }  // namespace archiv

@@ -230,7 +230,7 @@ Ergebnis<> Mappe::Inhalt::oeffneZip() {
                     " bytes limit");
   }
   for (std::size_t i = 0; i < anzahl; ++i) {
-    const archiv::angaben a = zip->angabenVon(i);
+    const archiv::Angaben a = zip->angabenVon(i);
     if (a.methode != archiv::gespeichert && a.methode != archiv::deflate)
       return fehler("zip: unsupported compression algorithm");
     // An entry locked by a ZIP password is as unreadable as an encrypted package.

@@ -1000,7 +1000,7 @@ Ergebnis<> pruefeEintraege(const archiv::Leser& paket) {
   namen.reserve(eintraege.size());
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
     const std::string& name = eintraege[i].name;
-    const archiv::angaben a = paket.angabenVon(i);
+    const archiv::Angaben a = paket.angabenVon(i);
     if (a.verschluesselt)
       return fehler("der Eintrag " + text::zitiert(name) + " ist mit einem Kennwort geschützt");
     if (a.methode != archiv::gespeichert && a.methode != archiv::deflate)
@@ -1024,7 +1024,7 @@ Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
   // Without a main document nothing can be filled, and no word processor
   // opens the copy (an OpenDocument file or a workbook renamed to .docx).
   if (std::ranges::none_of(paket->eintraege(),
-                           [](const archiv::kopf& k) { return k.name == hauptdokument; }))
+                           [](const archiv::Kopf& k) { return k.name == hauptdokument; }))
     return fehler("das Hauptdokument " + std::string(hauptdokument) + " fehlt");
   if (Ergebnis<> lesbar = pruefeEintraege(*paket); !lesbar) return std::unexpected(lesbar.error());
   return paket;
@@ -1033,9 +1033,9 @@ Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
 // Adds entry i of the template to the letter unfilled: Deflate data as the
 // template holds them, anything else compressed.
 Ergebnis<> uebertrage(const archiv::Leser& vorlage, std::size_t i, archiv::Schreiber& brief) {
-  const archiv::kopf& k = vorlage.eintraege()[i];
+  const archiv::Kopf& k = vorlage.eintraege()[i];
   if (k.methode == archiv::deflate) {
-    const Ergebnis<archiv::gepackt> gepackt = vorlage.liesGepackt(i);
+    const Ergebnis<archiv::Gepackt> gepackt = vorlage.liesGepackt(i);
     if (!gepackt) return std::unexpected(gepackt.error());
     return brief.uebernimm(k, *gepackt);
   }
@@ -1067,7 +1067,7 @@ Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& 
   archiv::Schreiber brief([&datei](std::string_view bytes) { return datei.schreibe(bytes); });
   const auto& eintraege = vorlage.eintraege();
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
-    const archiv::kopf& k = eintraege[i];
+    const archiv::Kopf& k = eintraege[i];
     Ergebnis<> hinzu;
     if (istTextTeil(k.name)) {
       Puffer gefuellt;

@@ -75,8 +75,8 @@ TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
   const archiv::Leser neu = oeffne(bytes);
   ASSERT_EQ(neu.eintraege().size(), eintraege.size());
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
-    const archiv::kopf& a = eintraege[i];
-    const archiv::kopf& b = neu.eintraege()[i];
+    const archiv::Kopf& a = eintraege[i];
+    const archiv::Kopf& b = neu.eintraege()[i];
     SCOPED_TRACE(a.name);
     EXPECT_EQ(b.name, a.name);
     EXPECT_EQ(b.kommentar, a.kommentar);
@@ -115,7 +115,7 @@ TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
 TEST(Archiv, VieleEintraegeMitZip64) {
   std::string bytes;
   archiv::Schreiber s(archiv::anhaengen(bytes));
-  archiv::kopf k;
+  archiv::Kopf k;
   for (int i = 0; i < 70000; ++i) {
     k.name = "e" + std::to_string(i);
     ASSERT_TRUE(s.fuegeHinzu(k, k.name));
@@ -262,9 +262,9 @@ TEST(Archiv, AngabenAusDemVerzeichnis) {
   const archiv::Leser quelle = oeffne(dateien::liesGanz(vorlage("kopfdaten.docx")).value());
   ASSERT_EQ(quelle.anzahl(), quelle.eintraege().size());
   for (std::size_t i = 0; i < quelle.anzahl(); ++i) {
-    const archiv::kopf& k = quelle.eintraege()[i];
+    const archiv::Kopf& k = quelle.eintraege()[i];
     SCOPED_TRACE(k.name);
-    const archiv::angaben a = quelle.angabenVon(i);
+    const archiv::Angaben a = quelle.angabenVon(i);
     EXPECT_EQ(a.name, k.name);
     EXPECT_EQ(a.methode, k.methode);
     EXPECT_EQ(a.groesse, k.groesse);
@@ -284,9 +284,9 @@ TEST(Archiv, AngabenAusDemVerzeichnis) {
 
 // The ids and sizes of a header's extra fields, in order.
 std::vector<std::pair<std::uint16_t, std::size_t>> felder(
-    const std::vector<archiv::zusatzfeld>& f) {
+    const std::vector<archiv::Zusatzfeld>& f) {
   std::vector<std::pair<std::uint16_t, std::size_t>> aus;
-  for (const archiv::zusatzfeld& z : f) aus.emplace_back(z.id, z.daten.size());
+  for (const archiv::Zusatzfeld& z : f) aus.emplace_back(z.id, z.daten.size());
   return aus;
 }
 
@@ -350,7 +350,7 @@ TEST(Archiv, KoepfeWieGespeichert) {
     SCOPED_TRACE(f.was);
     const archiv::Leser l = oeffne(f.bytes);
     ASSERT_GT(l.eintraege().size(), f.eintrag);
-    const archiv::kopf& k = l.eintraege()[f.eintrag];
+    const archiv::Kopf& k = l.eintraege()[f.eintrag];
     EXPECT_EQ(k.name, f.name);
     EXPECT_FALSE(k.utf8());
     EXPECT_EQ(felder(k.lokal), f.lokal);
@@ -360,7 +360,7 @@ TEST(Archiv, KoepfeWieGespeichert) {
   // The Unicode Path field as stored: version 1, the checksum of the stored
   // name, the name in UTF-8.
   const archiv::Leser l = oeffne(dateien::liesGanz(vorlage("unicode_name.docx")).value());
-  const archiv::kopf& k = l.eintraege()[2];
+  const archiv::Kopf& k = l.eintraege()[2];
   EXPECT_EQ(k.zentral[1].daten.substr(5), unicode);
   EXPECT_EQ(k.lokal[1], k.zentral[1]);
   EXPECT_EQ(l.angabenVon(2).name, unicode);
@@ -486,7 +486,7 @@ TEST(Archiv, Fehlertexte) {
 
   std::string bytes;
   archiv::Schreiber doppelt(archiv::anhaengen(bytes));
-  archiv::kopf a;
+  archiv::Kopf a;
   a.name = "a.xml";
   ASSERT_TRUE(doppelt.fuegeHinzu(a, "eins"));
   const auto zweimal = doppelt.fuegeHinzu(a, "zwei");
@@ -495,7 +495,7 @@ TEST(Archiv, Fehlertexte) {
 
   // The Senke's error reaches the caller unchanged.
   archiv::Schreiber s([](std::string_view) { return Ergebnis<>(fehler("voll")); });
-  archiv::kopf k;
+  archiv::Kopf k;
   k.name = "a.xml";
   ASSERT_TRUE(s.fuegeHinzu(k, "klein, noch im Puffer"));
   const auto voll = s.beende();

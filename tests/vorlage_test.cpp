@@ -1002,8 +1002,8 @@ std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad,
   std::map<std::string, std::string> gefuellt;
   EXPECT_EQ(b.eintraege().size(), v.eintraege().size());
   for (std::size_t i = 0; i < std::min(v.eintraege().size(), b.eintraege().size()); ++i) {
-    const archiv::kopf& kv = v.eintraege()[i];
-    const archiv::kopf& kb = b.eintraege()[i];
+    const archiv::Kopf& kv = v.eintraege()[i];
+    const archiv::Kopf& kb = b.eintraege()[i];
     SCOPED_TRACE(kv.name);
     EXPECT_EQ(kb.name, kv.name);
     EXPECT_EQ(kb.kommentar, kv.kommentar);
@@ -1097,7 +1097,7 @@ TEST_F(Brief, LeereZeilenBehaltenMarkenUndBilder) {
   EXPECT_EQ(brief.fehler, std::vector<std::string>{});
   const archiv::Leser v = oeffne(vorlage("marken.docx"));
   const auto& e = v.eintraege();
-  const auto i = std::ranges::find(e, "word/document.xml", &archiv::kopf::name) - e.begin();
+  const auto i = std::ranges::find(e, "word/document.xml", &archiv::Kopf::name) - e.begin();
   const pruefer vorher = pruefe(v.lies(static_cast<std::size_t>(i)).value());
   EXPECT_EQ(vorher.verweise, 2);  // the comment's reference and the anchored picture
   EXPECT_EQ(brief.verweise, vorher.verweise);
@@ -1136,7 +1136,7 @@ TEST_F(Brief, KopfdatenUndAuswahlDerTeile) {
             std::vector<std::string>{"Beispiel & Co. KG in Dresden"});
 
   const archiv::Leser b = oeffne(ziel);
-  const archiv::kopf& dokument = b.eintraege()[1];
+  const archiv::Kopf& dokument = b.eintraege()[1];
   EXPECT_EQ(dokument.kommentar, "Hauptteil");
   ASSERT_EQ(dokument.zentral.size(), 2u);
   EXPECT_EQ(dokument.zentral[1].id, 0xCAFE);
@@ -1178,7 +1178,7 @@ TEST_F(Brief, VorlagenAusZipProgrammen) {
     ASSERT_GT(b.eintraege().size(), f.eintrag);
     EXPECT_EQ(b.eintraege()[f.eintrag].name, f.name);
     std::vector<std::uint16_t> lokal;
-    for (const archiv::zusatzfeld& z : b.eintraege()[f.eintrag].lokal) lokal.push_back(z.id);
+    for (const archiv::Zusatzfeld& z : b.eintraege()[f.eintrag].lokal) lokal.push_back(z.id);
     EXPECT_EQ(lokal, f.lokal);
     ASSERT_TRUE(dateien::loesche(ziel));
   }
