@@ -49,7 +49,10 @@ inline std::size_t mutiere(std::uint8_t* daten, std::size_t groesse, std::size_t
       !xml.empty() && zufall() % 4 != 0 ? xml[zufall() % xml.size()] : zufall() % eintraege.size();
 
   std::string neu;
-  archiv::Schreiber schreiber(archiv::anhaengen(neu));
+  archiv::Schreiber schreiber([&neu](std::string_view bytes) -> Ergebnis<> {
+    neu.append(bytes);
+    return {};
+  });
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
     archiv::Kopf k = eintraege[i];
     auto inhalt = paket->lies(i, std::uint64_t{1} << 24);

@@ -1,46 +1,68 @@
 // ZIP archives: read an archive's entries with their headers, whole or as a
 // stream, and write a new archive entry by entry.
 //
-// The reader works on the archive's bytes held in memory (libzip underneath);
-// the writer hands its bytes, in order, to a Senke (a file, or a string in
-// tests). Paths never pass through here: reading and writing files is the
-// caller's business (dateien.h).
-// Errors carry libzip's own text, for an entry in the form
-// "<was> <eintrag>: <grund>", for example
-// "read word/document.xml: CRC error". A Strom reports why it stopped as a
-// Lesefehler instead, for its caller to word.
+// The reader works on the archive's bytes held in memory; the writer hands
+// its bytes, in order, to a Senke (a file, or a string in tests). Paths
+// never pass through here: reading and writing files is the caller's
+// business (dateien.h). The format itself is named in zipformat.h.
+//
+// Where an entry's facts come from, each from one source:
+// - its header as stored (Kopf: name, comment, flags, MS-DOS time and date,
+//   attributes, extra fields), what a writer copies, from the reader's own
+//   reading of the central directory and the local headers
+//   (archiv_verzeichnis.cpp);
+// - all that reading needs from libzip, which reads the contents: what the
+//   stored data are (Angaben: method, encryption, sizes, checksum), the
+//   contents, the lookup of a part by name (findeOhneGross) and the name an
+//   error in reading gives, all by libzip's names (which take the name of
+//   an Info-ZIP Unicode Path field in place of the stored one);
+// - a new archive from the writer of this layer (archiv_schreiber.cpp).
+// libdeflate inflates Deflate entries read whole and compresses what the
+// writer adds.
+//
+// Error texts, and whose they are. libzip's, taken from libzip: what libzip
+// reports opening an archive or reading an entry (for example "Not a zip
+// archive", "CRC error", "Zlib error: data error", "Compression method not
+// supported", "Premature end of file"), and libzip's words for the faults
+// found here: "Zip archive inconsistent" (a central directory other than
+// libzip's), "CRC error" and "Compressed data invalid" (a Deflate entry
+// that libdeflate inflates), "File already exists" (a name written twice),
+// "Malloc failure" (libdeflate without memory). This layer's own: "zip: not
+// a valid zip file", "entry larger than <grenze> bytes", "entry larger than
+// declared", "compression failed", "header fields too long", and the form
+// of an entry's error, "<was> <name>: <grund>" with <was> one of open, read
+// and add, for example "read word/document.xml: CRC error". A Strom reports
+// why it stopped as a Lesefehler instead, for its caller to word.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "fehler.h"
+#include "zipformat.h"
 
 struct zip;
 struct zip_file;
+struct zip_source;
+struct libdeflate_compressor;
+struct libdeflate_decompressor;
 
 namespace archiv {
 
-// Compression methods of a Kopf.
-inline constexpr std::uint16_t gespeichert = 0;
-inline constexpr std::uint16_t deflate = 8;
-
-// The general-purpose flag that marks name and comment as UTF-8.
-inline constexpr std::uint16_t utf8Schalter = 0x0800;
+// Compression methods of Angaben::methode.
+using zipformat::deflate;
+using zipformat::gespeichert;
 
 // Largest entry lies() reads unless told otherwise: 1 GiB.
 inline constexpr std::uint64_t groessterEintrag = std::uint64_t{1} << 30;
-
-// No bound on a Strom but the entry's declared size.
-inline constexpr std::uint64_t unbegrenzt = std::numeric_limits<std::uint64_t>::max();
 
 struct Zusatzfeld {
   std::uint16_t id;
@@ -49,30 +71,37 @@ struct Zusatzfeld {
   bool operator==(const Zusatzfeld&) const = default;
 };
 
-// The header of one entry as the archive holds it, fields raw as stored.
-// Extra fields are listed in their stored order, apart from those that
-// describe the stored form (Zip64, AES encryption); the writer makes Zip64
-// anew where the new archive needs it. An Info-ZIP Unicode Path or Comment
-// field is listed like any other: its checksum refers to the stored name or
-// comment, which the writer keeps, so it stays true.
+// The header of one entry as the archive stores it, fields raw as stored:
+// what the writer keeps of an entry. Extra fields are listed in their stored
+// order, apart from those that describe the stored form (Zip64, AES
+// encryption); the writer makes Zip64 anew where the new archive needs it.
+// An Info-ZIP Unicode Path or Comment field is listed like any other: its
+// checksum refers to the stored name or comment, which the writer keeps, so
+// it stays true.
 struct Kopf {
   std::string name;               // bytes as stored
   std::string kommentar;          // bytes as stored
   std::uint16_t erstelltMit = 0;  // "version made by": host system (high byte), ZIP version
-  std::uint16_t schalter = 0;     // general-purpose flags (utf8Schalter, ...)
+  std::uint16_t schalter = 0;     // general-purpose flags (zipformat::utf8Schalter, ...)
   std::uint16_t dosZeit = 0;      // modification time and date in MS-DOS form,
   std::uint16_t dosDatum = 0;     //   exactly as stored (no time zone applies)
   std::uint16_t interneAttribute = 0;
-  std::uint32_t attribute = 0;       // external attributes
-  std::vector<Zusatzfeld> lokal;     // extra fields of the local header (none where
-                                     //   no local header is where the directory says)
-  std::vector<Zusatzfeld> zentral;   // extra fields of the central directory
-  std::uint16_t methode = 0;         // compression method (gespeichert, deflate, ...)
-  std::uint64_t groesse = 0;         // declared uncompressed size, not trusted
-  std::uint64_t gepacktGroesse = 0;  // declared size of the stored data
-  std::uint32_t crc = 0;             // declared checksum of the content
+  std::uint32_t attribute = 0;      // external attributes
+  std::vector<Zusatzfeld> lokal;    // extra fields of the local header (none where
+                                    //   no local header is where the directory says)
+  std::vector<Zusatzfeld> zentral;  // extra fields of the central directory
+};
 
-  [[nodiscard]] bool utf8() const { return (schalter & utf8Schalter) != 0; }
+// What the central directory declares of an entry's stored data, as libzip
+// reads it: enough to check an entry and to read it.
+struct Angaben {
+  std::uint16_t methode = 0;    // compression method (gespeichert, deflate, ...)
+  bool verschluesselt = false;  // locked by a password (PKWARE or AES encryption)
+  std::uint64_t groesse = 0;    // declared uncompressed size, not trusted
+  std::uint64_t gepacktGroesse = 0;
+  std::uint32_t crc = 0;
+
+  bool operator==(const Angaben&) const = default;
 };
 
 // An entry's data as an archive stores them, Deflate-compressed, with the
@@ -83,72 +112,64 @@ struct Gepackt {
   std::uint64_t groesse = 0;
 };
 
-// What the central directory declares of an entry, as libzip reads it:
-// enough to check an entry and to read it, whatever oeffne() read of the
-// headers.
-struct Angaben {
-  // Bytes as stored, or the name of an Info-ZIP Unicode Path field, which
-  // libzip takes instead; valid while the Leser lives.
-  std::string_view name;
-  std::uint16_t methode = 0;    // compression method (gespeichert, deflate, ...)
-  bool verschluesselt = false;  // locked by a password (PKWARE or AES encryption)
-  std::uint64_t groesse = 0;    // declared uncompressed size, not trusted
-  std::uint64_t gepacktGroesse = 0;
-  std::uint32_t crc = 0;
-};
-
-// Why reading an entry stopped short. The Leser words it as
-// "read <name>: <grund>" (see lies()); the caller of a Strom in its own way.
+// Why a Strom stopped short: the one error of this layer that is no Fehler,
+// so that the caller words it in its own message.
 struct Lesefehler {
   enum class Art {
     libzip,       // grund is libzip's text, such as "CRC error"
     ueberAngabe,  // the content runs past its declared size (a ZIP bomb, or a lying header)
-    ueberGrenze,  // the content runs past the grenze the reader was given
   };
   Art art = Art::libzip;
   std::string grund;  // for Art::libzip
 };
+
+// Frees a handle of libzip or libdeflate: the deleter of the handles the
+// classes below own, so that they move and close by default. Defined beside
+// the code that uses the library.
+struct Freigabe {
+  void operator()(struct ::zip* archiv) const;         // discarded, never written
+  void operator()(struct ::zip_file* eintrag) const;   // closed
+  void operator()(struct ::zip_source* quelle) const;  // freed
+  void operator()(libdeflate_decompressor* d) const;
+  void operator()(libdeflate_compressor* c) const;
+};
+template <class T>
+using Griff = std::unique_ptr<T, Freigabe>;
 
 // The content of one entry, inflated chunk by chunk as it is read, into the
 // caller's buffer: memory holds one chunk, never the entry. Made by
 // Leser::strom(); it must not outlive its Leser.
 class Strom {
  public:
-  Strom(Strom&&) noexcept;
-  Strom& operator=(Strom&&) = delete;
-  ~Strom();
-
   // Writes the next bytes of the content to ziel, at most n, and returns how
   // many; n unless the end comes first, 0 at the end. Reaching the end,
   // libzip verifies the checksum (Art::libzip, "CRC error"). The bytes are
-  // counted, never trusted: a chunk that takes the content past the Strom's
-  // grenze fails with Art::ueberGrenze, else one that takes it past the
-  // declared size with Art::ueberAngabe. So the Strom stops within n bytes
-  // of either bound, however far the entry would inflate.
+  // counted, never trusted: a chunk that takes the content past the
+  // declared size fails with Art::ueberAngabe. So the Strom stops within n
+  // bytes of the declared size, however far the entry would inflate.
   [[nodiscard]] std::expected<std::size_t, Lesefehler> lies(char* ziel, std::size_t n);
 
  private:
   friend class Leser;
-  Strom(struct ::zip_file* datei, std::uint64_t groesse, std::uint64_t grenze);
+  Strom(Griff<struct ::zip_file> datei, std::uint64_t groesse)
+      : datei_(std::move(datei)), groesse_(groesse) {}
 
-  struct ::zip_file* datei_;
+  Griff<struct ::zip_file> datei_;
   std::uint64_t groesse_;  // declared
-  std::uint64_t grenze_;
   std::uint64_t gelesen_ = 0;
 };
 
 // What oeffne() reads of the entries' headers.
 enum class Koepfe {
-  // Every field of Kopf, for eintraege(): the headers as stored are read
-  // from the central directory and each local header (libzip does not
-  // report all of them, nor all as stored); methods, sizes and checksums are
-  // libzip's, which reads the contents. A directory that is not where the
-  // end record says, or that counts other entries than libzip's, fails the
-  // opening with "Zip archive inconsistent". The end record is the one
-  // nearest the end whose directory is there and whose comment ends the
-  // archive (an archive comment may hold the end record's signature), else,
-  // as libzip allows bytes after the comment, the nearest whose directory
-  // is there and whose comment fits.
+  // Every field of Kopf, for eintraege(), from the central directory and
+  // each local header as stored. A directory that is not where the end
+  // record says, or that counts other entries than libzip's, fails the
+  // opening with "Zip archive inconsistent": header i must describe the
+  // content libzip reads as entry i. The end record is the one nearest the
+  // end whose directory is there and whose comment ends the archive (an
+  // archive comment may hold the end record's signature), else, as libzip
+  // allows bytes after the comment, the nearest whose directory is there
+  // and whose comment fits.
   alle,
   // None: eintraege() stays empty, and the archive costs what libzip's own
   // directory costs (for a package of a million entries, of which a reader
@@ -156,8 +177,6 @@ enum class Koepfe {
   // serve as with alle.
   keine,
 };
-
-struct Entpacker;  // the reader's Deflate decompressor
 
 // An archive opened for reading; closed (discarded, never written) by the
 // destructor.
@@ -172,9 +191,6 @@ class Leser {
   // Leser and its Stroms live: for a caller that still looks at the bytes
   // when they are no archive.
   [[nodiscard]] static Ergebnis<Leser> ueber(std::string_view inhalt, Koepfe koepfe = Koepfe::alle);
-  Leser(Leser&&) noexcept;
-  Leser& operator=(Leser&&) = delete;
-  ~Leser();
 
   // The entries in the order of the central directory; empty when opened
   // with Koepfe::keine.
@@ -188,8 +204,9 @@ class Leser {
 
   // The first entry whose name equals name with ASCII letters compared
   // without case (libzip's ZIP_FL_NOCASE), the way part names of a package
-  // compare; names as libzip reads them, those in CP437 converted to UTF-8.
-  // A NUL byte ends name.
+  // compare. The names compared are libzip's: those in CP437 converted to
+  // UTF-8, and that of an Info-ZIP Unicode Path field in place of the
+  // stored one. A NUL byte ends name.
   [[nodiscard]] std::optional<std::size_t> findeOhneGross(std::string_view name) const;
 
   // The whole uncompressed content of entry i, its checksum verified. The
@@ -200,9 +217,10 @@ class Leser {
   // its error says grenze where the declared size is beyond it; other
   // methods stream in 64 KiB chunks, where the first chunk over either bound
   // decides (grenze first). Other errors: "open <name>: <grund>",
-  // "read <name>: <grund>".
-  // The texts of libzip: "CRC error" for a wrong checksum, "Compressed data
-  // invalid" for data that are no Deflate stream.
+  // "read <name>: <grund>", with libzip's texts "CRC error" for a wrong
+  // checksum and "Compressed data invalid" for data that are no Deflate
+  // stream. <name> is the name as libzip reads it, which does the reading:
+  // that of an Info-ZIP Unicode Path field in place of the stored one.
   [[nodiscard]] Ergebnis<std::string> lies(std::size_t i,
                                            std::uint64_t grenze = groessterEintrag) const;
 
@@ -213,50 +231,43 @@ class Leser {
   [[nodiscard]] Ergebnis<Gepackt> liesGepackt(std::size_t i,
                                               std::uint64_t grenze = groessterEintrag) const;
 
-  // Entry i opened as a Strom (any method libzip inflates), bounded by
-  // grenze and by its declared size. Errors: Art::libzip with libzip's text,
-  // for example "Compression method not supported".
-  [[nodiscard]] std::expected<Strom, Lesefehler> strom(std::size_t i,
-                                                       std::uint64_t grenze = unbegrenzt) const;
+  // Entry i opened as a Strom (any method libzip inflates), bounded by its
+  // declared size. Errors: Art::libzip with libzip's text, for example
+  // "Compression method not supported".
+  [[nodiscard]] std::expected<Strom, Lesefehler> strom(std::size_t i) const;
 
  private:
   Leser() = default;
   [[nodiscard]] Ergebnis<> leseKoepfe();
+  [[nodiscard]] std::string nameVon(std::size_t i) const;
   [[nodiscard]] Ergebnis<std::string> liesRoh(std::size_t i, const Angaben& a) const;
-  [[nodiscard]] Ergebnis<std::string> entpacke(const Angaben& a, std::string_view roh,
-                                               std::uint64_t grenze) const;
+  [[nodiscard]] Ergebnis<std::string> entpacke(std::size_t i, const Angaben& a,
+                                               std::string_view roh, std::uint64_t grenze) const;
   [[nodiscard]] Ergebnis<std::string> liesStueckweise(std::size_t i, const Angaben& a,
                                                       std::uint64_t grenze) const;
 
   std::unique_ptr<std::string> bytes_;  // the archive, unless the caller keeps it
   std::string_view inhalt_;             // the archive, where libzip reads it
-  struct ::zip* archiv_ = nullptr;
+  Griff<struct ::zip> archiv_;
   std::vector<Kopf> eintraege_;
-  std::unique_ptr<Entpacker> entpacker_;
+  Griff<libdeflate_decompressor> entpacker_;
 };
 
 // Takes the bytes of a new archive in order; an error ends the archive and
 // reaches the writer's caller unchanged.
 using Senke = std::function<Ergebnis<>(std::string_view)>;
 
-// A Senke that appends to ziel, which must outlive it.
-[[nodiscard]] Senke anhaengen(std::string& ziel);
-
-struct Packer;  // the writer's Deflate compressor
-
 // A new archive, written entry by entry into a Senke. Every entry is
 // Deflate-compressed, by fuegeHinzu() or already by the archive it comes
 // from (uebernimm()), and keeps its Kopf: name, comment, version made by,
 // the flags that do not describe the stored form (UTF-8 names among them),
-// MS-DOS time and date, attributes and extra fields, all as they are. Checksum, sizes, the version
-// needed and the flags for the new content are the writer's; Zip64 records are added where offsets
-// or the number of entries need them. No data descriptors, no encryption, no archive comment.
+// MS-DOS time and date, attributes and extra fields, all as they are.
+// Checksum, sizes, the version needed and the flags for the new content are
+// the writer's; Zip64 records are added where offsets or the number of
+// entries need them. No data descriptors, no encryption, no archive comment.
 class Schreiber {
  public:
-  explicit Schreiber(Senke senke);
-  Schreiber(Schreiber&&) noexcept;
-  Schreiber& operator=(Schreiber&&) = delete;
-  ~Schreiber();
+  explicit Schreiber(Senke senke) : senke_(std::move(senke)) {}
 
   // Compresses inhalt (at level 1) and adds it as an entry. Errors: the
   // Senke's, or "add <name>: <grund>", "add <name>: File already exists" for
@@ -272,7 +283,7 @@ class Schreiber {
   [[nodiscard]] Ergebnis<> beende();
 
  private:
-  [[nodiscard]] Ergebnis<> eintragen(const Kopf& k, std::string_view gepackt, std::uint32_t crc,
+  [[nodiscard]] Ergebnis<> eintragen(const Kopf& k, std::string_view daten, std::uint32_t crc,
                                      std::uint64_t groesse);
   [[nodiscard]] Ergebnis<> gib(std::string_view bytes);
   [[nodiscard]] Ergebnis<> leere();
@@ -283,7 +294,7 @@ class Schreiber {
   std::string verzeichnis_;        // the central directory, written by beende()
   std::uint64_t anzahl_ = 0;
   std::unordered_set<std::string> namen_;
-  std::unique_ptr<Packer> packer_;
+  Griff<libdeflate_compressor> packer_;  // made when first needed
 };
 
 }  // namespace archiv

@@ -1,4 +1,4 @@
-// Fehler: the one error type of the program.
+// Fehler: the error type of the program.
 //
 // A function that can fail returns Ergebnis<T>: either its value or a Fehler
 // holding a message. The program's own messages are German sentences for the
@@ -9,7 +9,9 @@
 // that adds context in front; only the entry point prints one.
 //
 // Every error is built with fehler("…"); one that comes from below is passed
-// on as std::unexpected(e.error()).
+// on as std::unexpected(e.error()). One reading of the ZIP layer gives no
+// message but a reason, archiv::Lesefehler (archiv.h): why a stream of an
+// entry's content stopped, which its caller words in its own message.
 #pragma once
 
 #include <expected>

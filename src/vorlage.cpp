@@ -1034,7 +1034,7 @@ Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
 // template holds them, anything else compressed.
 Ergebnis<> uebertrage(const archiv::Leser& vorlage, std::size_t i, archiv::Schreiber& brief) {
   const archiv::Kopf& k = vorlage.eintraege()[i];
-  if (k.methode == archiv::deflate) {
+  if (vorlage.angabenVon(i).methode == archiv::deflate) {
     const Ergebnis<archiv::Gepackt> gepackt = vorlage.liesGepackt(i);
     if (!gepackt) return std::unexpected(gepackt.error());
     return brief.uebernimm(k, *gepackt);

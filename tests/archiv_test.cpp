@@ -1,6 +1,7 @@
 #include "archiv.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -10,8 +11,28 @@
 
 #include "dateien.h"
 #include "testmappe.h"
+#include "zipformat.h"
 
 namespace {
+
+using zipformat::Endsatz;
+using zipformat::ZentralerSatz;
+
+// A Senke that appends to ziel.
+archiv::Senke anhaengen(std::string& ziel) {
+  return [&ziel](std::string_view bytes) -> Ergebnis<> {
+    ziel.append(bytes);
+    return {};
+  };
+}
+
+bool utf8(const archiv::Kopf& k) { return (k.schalter & zipformat::utf8Schalter) != 0; }
+
+// The signature of a record of kind Satz, as it stands in the bytes.
+template <class Satz>
+std::string signatur() {
+  return zipformat::neuerSatz<Satz>().substr(0, zipformat::signaturFeld.breite);
+}
 
 std::string vorlage(std::string_view name) {
   return std::string(TESTDATEN) + "/vorlage/" + std::string(name);
@@ -55,9 +76,9 @@ TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
   ASSERT_EQ(eintraege.size(), 16u);
   EXPECT_EQ(eintraege[0].name, "[Content_Types].xml");
   EXPECT_EQ(eintraege[11].name, "word/media/bild.bin");
-  EXPECT_EQ(eintraege[11].methode, archiv::gespeichert);
+  EXPECT_EQ(quelle.angabenVon(11).methode, archiv::gespeichert);
   EXPECT_EQ(eintraege[12].name, "word/media/Grüße.txt");
-  EXPECT_TRUE(eintraege[12].utf8());
+  EXPECT_TRUE(utf8(eintraege[12]));
   EXPECT_EQ(eintraege[12].kommentar, "Ümlaut");
   EXPECT_EQ(eintraege[14].name, "docProps/null.xml");
   EXPECT_EQ(eintraege[14].dosDatum, 0);
@@ -66,7 +87,7 @@ TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
   EXPECT_EQ(eintraege[15].dosZeit, (2 << 11) | (30 << 5));       // 02:30:00
 
   std::string bytes;
-  archiv::Schreiber s(archiv::anhaengen(bytes));
+  archiv::Schreiber s(anhaengen(bytes));
   for (std::size_t i = 0; i < eintraege.size(); ++i) {
     const auto hinzu = s.fuegeHinzu(eintraege[i], quelle.lies(i).value());
     ASSERT_TRUE(hinzu) << hinzu.error().text;
@@ -91,7 +112,7 @@ TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
       EXPECT_EQ(b.zentral[j].daten, a.zentral[j].daten);
     }
     ASSERT_EQ(b.lokal.size(), a.lokal.size());
-    EXPECT_EQ(b.methode, archiv::deflate);
+    EXPECT_EQ(neu.angabenVon(i).methode, archiv::deflate);
     EXPECT_EQ(neu.lies(i).value(), quelle.lies(i).value());
   }
   // Python's zipfile reads what the writer wrote, checksums included.
@@ -114,7 +135,7 @@ TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
 // entry again.
 TEST(Archiv, VieleEintraegeMitZip64) {
   std::string bytes;
-  archiv::Schreiber s(archiv::anhaengen(bytes));
+  archiv::Schreiber s(anhaengen(bytes));
   archiv::Kopf k;
   for (int i = 0; i < 70000; ++i) {
     k.name = "e" + std::to_string(i);
@@ -129,7 +150,7 @@ TEST(Archiv, VieleEintraegeMitZip64) {
 
 TEST(Archiv, LeeresArchiv) {
   std::string bytes;
-  archiv::Schreiber s(archiv::anhaengen(bytes));
+  archiv::Schreiber s(anhaengen(bytes));
   ASSERT_TRUE(s.beende());
   EXPECT_EQ(bytes.size(), 22u);
   EXPECT_TRUE(oeffne(bytes).eintraege().empty());
@@ -145,21 +166,45 @@ TEST(Archiv, LesenVertrautDerAngegebenenGroesseNicht) {
   EXPECT_EQ(zuGross.error().text, "read word/media/bild.bin: entry larger than 2047 bytes");
 }
 
-TEST(Archiv, MehrAlsAngegebenIstEineZipBombe) {
+// lies() asks its grenze before the declared size: for a Deflate entry by
+// the declared size its buffer is made for, for any other by the first
+// 64 KiB chunk that goes past either bound.
+TEST(Archiv, LiesHaeltBeiDerGrenzeVorDerAngabe) {
   ZipEintrag bombe("word/document.xml", std::string(100000, 'x'));
   bombe.angegebeneGroesse = 1000;
-  const archiv::Leser quelle = oeffne(zip({bombe}));
-  const auto inhalt = quelle.lies(0);
-  ASSERT_FALSE(inhalt);
-  EXPECT_EQ(inhalt.error().text, "read word/document.xml: entry larger than declared");
+  const std::string angabe = "read word/document.xml: entry larger than declared";
+  const auto grenze = [](std::uint64_t g) {
+    return "read word/document.xml: entry larger than " + std::to_string(g) + " bytes";
+  };
+  struct Fall {
+    bool gepackt;
+    std::uint64_t grenze;
+    std::string fehler;
+  };
+  const std::vector<Fall> faelle = {
+      {true, archiv::groessterEintrag, angabe},
+      {true, 1000, angabe},
+      {true, 999, grenze(999)},
+      {false, archiv::groessterEintrag, angabe},
+      {false, 65536, angabe},
+      {false, 65535, grenze(65535)},
+      {false, 700, grenze(700)},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(std::to_string(f.grenze) + (f.gepackt ? " Deflate" : " Stored"));
+    bombe.deflate = f.gepackt;
+    const auto inhalt = oeffne(zip({bombe})).lies(0, f.grenze);
+    ASSERT_FALSE(inhalt);
+    EXPECT_EQ(inhalt.error().text, f.fehler);
+  }
 }
 
-// The bytes of an archive with one byte of an entry's central directory
-// record changed (the record begins 46 bytes before the last copy of the
-// entry's name).
-std::string verzeichnisGeaendert(std::string bytes, std::string_view name, std::size_t stelle,
-                                 char wert) {
-  bytes[bytes.rfind(name) - 46 + stelle] = wert;
+// The bytes of an archive with field f of an entry's central directory
+// record set to wert (the record ends where the last copy of the entry's
+// name begins).
+std::string verzeichnisGeaendert(std::string bytes, std::string_view name, zipformat::Feld f,
+                                 std::uint64_t wert) {
+  zipformat::setze(bytes, bytes.rfind(name) - ZentralerSatz::laenge, f, wert);
   return bytes;
 }
 
@@ -176,11 +221,8 @@ Gestroemt stroeme(archiv::Strom& s, std::size_t n) {
   for (;;) {
     const auto stueck = s.lies(puffer.data(), n);
     if (!stueck) {
-      using enum archiv::Lesefehler::Art;
-      const auto art = stueck.error().art;
-      g.fehler = art == ueberAngabe   ? "über der Angabe"
-                 : art == ueberGrenze ? "über der Grenze"
-                                      : stueck.error().grund;
+      g.fehler = stueck.error().art == archiv::Lesefehler::Art::ueberAngabe ? "über der Angabe"
+                                                                            : stueck.error().grund;
       return g;
     }
     if (*stueck == 0) return g;
@@ -189,9 +231,8 @@ Gestroemt stroeme(archiv::Strom& s, std::size_t n) {
   }
 }
 
-Gestroemt stroeme(const archiv::Leser& l, std::size_t i, std::size_t n,
-                  std::uint64_t grenze = archiv::unbegrenzt) {
-  auto s = l.strom(i, grenze);
+Gestroemt stroeme(const archiv::Leser& l, std::size_t i, std::size_t n) {
+  auto s = l.strom(i);
   if (!s) return {"", "beim Öffnen: " + s.error().grund};
   return stroeme(*s, n);
 }
@@ -209,41 +250,23 @@ TEST(Archiv, StromLiefertDenInhaltStueckweise) {
   }
 }
 
-TEST(Archiv, StromHaeltBeiDerAngabeUndDerGrenze) {
-  // 100000 bytes that declare 1000, read 512 at a time: the chunk that goes
-  // past the declared size fails, or the one past a grenze, asked first.
+TEST(Archiv, StromHaeltBeiDerAngabe) {
   ZipEintrag bombe("xl/worksheets/sheet1.xml", std::string(100000, 'x'));
-  bombe.angegebeneGroesse = 1000;
   for (const bool gepackt : {true, false}) {
+    SCOPED_TRACE(gepackt ? "Deflate" : "Stored");
     bombe.deflate = gepackt;
-    const archiv::Leser quelle = oeffne(zip({bombe}));
-    struct Fall {
-      std::uint64_t grenze;
-      std::string fehler;
-    };
-    const std::vector<Fall> faelle = {
-        {archiv::unbegrenzt, "über der Angabe"},
-        {2000, "über der Angabe"},
-        {1024, "über der Angabe"},
-        {1023, "über der Grenze"},
-        {700, "über der Grenze"},
-        {511, "über der Grenze"},
-    };
-    for (const Fall& f : faelle) {
-      SCOPED_TRACE(std::to_string(f.grenze) + (gepackt ? " Deflate" : " Stored"));
-      const Gestroemt g = stroeme(quelle, 0, 512, f.grenze);
-      EXPECT_EQ(g.fehler, f.fehler);
-      EXPECT_EQ(g.inhalt, f.grenze < 512 ? "" : std::string(512, 'x'));
-    }
+    // 100000 bytes that declare 1000, read 512 at a time: the chunk that goes
+    // past the declared size fails.
+    bombe.angegebeneGroesse = 1000;
+    const Gestroemt bis = stroeme(oeffne(zip({bombe})), 0, 512);
+    EXPECT_EQ(bis.fehler, "über der Angabe");
+    EXPECT_EQ(bis.inhalt, std::string(512, 'x'));
+    // A declared size that is true to the byte is no bomb.
+    bombe.angegebeneGroesse = 100000;
+    const Gestroemt ganz = stroeme(oeffne(zip({bombe})), 0, 512);
+    EXPECT_EQ(ganz.fehler, "");
+    EXPECT_EQ(ganz.inhalt, bombe.inhalt);
   }
-  // A declared size that is true to the byte is no bomb, nor a grenze of
-  // exactly the content.
-  bombe.angegebeneGroesse = 100000;
-  const archiv::Leser ehrlich = oeffne(zip({bombe}));
-  const Gestroemt ganz = stroeme(ehrlich, 0, 512, 100000);
-  EXPECT_EQ(ganz.fehler, "");
-  EXPECT_EQ(ganz.inhalt, bombe.inhalt);
-  EXPECT_EQ(stroeme(ehrlich, 0, 512, 99999).fehler, "über der Grenze");
 }
 
 TEST(Archiv, StromFehlerVonLibzip) {
@@ -258,26 +281,30 @@ TEST(Archiv, StromFehlerVonLibzip) {
             "beim Öffnen: Compression method not supported");
 }
 
+// What libzip declares of each entry's stored data, against its content.
 TEST(Archiv, AngabenAusDemVerzeichnis) {
   const archiv::Leser quelle = oeffne(dateien::liesGanz(vorlage("kopfdaten.docx")).value());
   ASSERT_EQ(quelle.anzahl(), quelle.eintraege().size());
   for (std::size_t i = 0; i < quelle.anzahl(); ++i) {
-    const archiv::Kopf& k = quelle.eintraege()[i];
-    SCOPED_TRACE(k.name);
+    SCOPED_TRACE(quelle.eintraege()[i].name);
     const archiv::Angaben a = quelle.angabenVon(i);
-    EXPECT_EQ(a.name, k.name);
-    EXPECT_EQ(a.methode, k.methode);
-    EXPECT_EQ(a.groesse, k.groesse);
-    EXPECT_EQ(a.gepacktGroesse, k.gepacktGroesse);
-    EXPECT_EQ(a.crc, k.crc);
+    const std::string inhalt = quelle.lies(i).value();
+    // The picture and the folder are stored.
+    const bool ungepackt = i == 11 || i == 13;
+    EXPECT_EQ(a.methode, ungepackt ? archiv::gespeichert : archiv::deflate);
+    EXPECT_EQ(a.groesse, inhalt.size());
+    EXPECT_EQ(a.gepacktGroesse,
+              ungepackt ? inhalt.size() : quelle.liesGepackt(i).value().daten.size());
+    EXPECT_EQ(a.crc, crc32(0, reinterpret_cast<const Bytef*>(inhalt.data()),
+                           static_cast<uInt>(inhalt.size())));
     EXPECT_FALSE(a.verschluesselt);
   }
-  EXPECT_EQ(quelle.angabenVon(11).methode, archiv::gespeichert);
   EXPECT_EQ(quelle.angabenVon(11).groesse, 2048u);
 
   // Flag bit 0: locked by a password.
   const std::string bytes = zip({{"offen.xml", "a"}, {"zu.xml", "b"}});
-  const archiv::Leser zu = oeffne(verzeichnisGeaendert(bytes, "zu.xml", 8, '\x01'));
+  const archiv::Leser zu = oeffne(verzeichnisGeaendert(bytes, "zu.xml", ZentralerSatz::schalter,
+                                                       zipformat::verschluesseltSchalter));
   EXPECT_FALSE(zu.angabenVon(0).verschluesselt);
   EXPECT_TRUE(zu.angabenVon(1).verschluesselt);
 }
@@ -294,14 +321,18 @@ std::vector<std::pair<std::uint16_t, std::size_t>> felder(
 // copy of the name) giving its local header's offset in a Zip64 extra field,
 // as for an entry beyond 4 GiB.
 std::string ortInZip64(std::string bytes, std::string_view name) {
-  const std::size_t satz = bytes.rfind(name) - 46;
-  const std::string ort = bytes.substr(satz + 42, 4);
-  bytes.replace(satz + 42, 4, "\xFF\xFF\xFF\xFF");
-  bytes[satz + 30] = static_cast<char>(bytes[satz + 30] + 12);  // extra length, below 256
-  bytes.insert(satz + 46 + name.size(),
-               std::string("\x01\x00\x08\x00", 4) + ort + std::string(4, '\0'));
-  const std::size_t ende = bytes.rfind(std::string("PK\x05\x06", 4));
-  bytes[ende + 12] = static_cast<char>(bytes[ende + 12] + 12);  // directory size, below 256
+  const std::size_t satz = bytes.rfind(name) - ZentralerSatz::laenge;
+  std::string feld;
+  zipformat::haengeZahlAn(feld, zipformat::zip64Feld, 2);
+  zipformat::haengeZahlAn(feld, 8, 2);
+  zipformat::haengeZahlAn(feld, zipformat::wert(bytes, satz, ZentralerSatz::lokalerOrt), 8);
+  zipformat::setze(bytes, satz, ZentralerSatz::lokalerOrt, zipformat::voll32);
+  zipformat::setze(bytes, satz, ZentralerSatz::zusatzLaenge,
+                   zipformat::wert(bytes, satz, ZentralerSatz::zusatzLaenge) + feld.size());
+  bytes.insert(satz + ZentralerSatz::laenge + name.size(), feld);
+  const std::size_t ende = bytes.rfind(signatur<Endsatz>());
+  zipformat::setze(bytes, ende, Endsatz::verzeichnisLaenge,
+                   zipformat::wert(bytes, ende, Endsatz::verzeichnisLaenge) + feld.size());
   return bytes;
 }
 
@@ -320,6 +351,8 @@ TEST(Archiv, KoepfeWieGespeichert) {
     return dateien::liesGanz(vorlage(name)).value();
   };
   const std::string unicode = "word/media/Grüße.txt";
+  const std::uint16_t zeitstempel = zipformat::zeitstempelFeld;
+  const std::uint16_t unicodePfad = zipformat::unicodePfadFeld;
   const std::vector<Fall> faelle = {
       // Code page 437: 0x81 is "ü", 0xE1 "ß".
       {"unicode_name.docx",
@@ -327,8 +360,8 @@ TEST(Archiv, KoepfeWieGespeichert) {
        2,
        "word/media/Gr\x81\xe1"
        "e.txt",
-       {{0x5455, 5}, {0x7075, 5 + unicode.size()}},
-       {{0x5455, 5}, {0x7075, 5 + unicode.size()}}},
+       {{zeitstempel, 5}, {unicodePfad, 5 + unicode.size()}},
+       {{zeitstempel, 5}, {unicodePfad, 5 + unicode.size()}}},
       // Info-ZIP zip: the timestamp with modification and access time in the
       // local header, with the modification time alone in the central one;
       // the Unix owner in both.
@@ -336,15 +369,15 @@ TEST(Archiv, KoepfeWieGespeichert) {
        liesVorlage("infozip.docx"),
        2,
        "word/document.xml",
-       {{0x5455, 9}, {0x7875, 11}},
-       {{0x5455, 5}, {0x7875, 11}}},
+       {{zeitstempel, 9}, {zipformat::unixFeld, 11}},
+       {{zeitstempel, 5}, {zipformat::unixFeld, 11}}},
       // The local header found through the Zip64 field, which is not listed.
       {"Ort in Zip64",
        ortInZip64(liesVorlage("kopfdaten.docx"), "word/document.xml"),
        1,
        "word/document.xml",
-       {{0x5455, 5}, {0xCAFE, 3}},
-       {{0x5455, 5}, {0xCAFE, 3}}},
+       {{zeitstempel, 5}, {0xCAFE, 3}},
+       {{zeitstempel, 5}, {0xCAFE, 3}}},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.was);
@@ -352,18 +385,18 @@ TEST(Archiv, KoepfeWieGespeichert) {
     ASSERT_GT(l.eintraege().size(), f.eintrag);
     const archiv::Kopf& k = l.eintraege()[f.eintrag];
     EXPECT_EQ(k.name, f.name);
-    EXPECT_FALSE(k.utf8());
+    EXPECT_FALSE(utf8(k));
     EXPECT_EQ(felder(k.lokal), f.lokal);
     EXPECT_EQ(felder(k.zentral), f.zentral);
     EXPECT_TRUE(l.lies(f.eintrag));
   }
   // The Unicode Path field as stored: version 1, the checksum of the stored
-  // name, the name in UTF-8.
+  // name, the name in UTF-8. libzip finds the entry by that name.
   const archiv::Leser l = oeffne(dateien::liesGanz(vorlage("unicode_name.docx")).value());
   const archiv::Kopf& k = l.eintraege()[2];
   EXPECT_EQ(k.zentral[1].daten.substr(5), unicode);
   EXPECT_EQ(k.lokal[1], k.zentral[1]);
-  EXPECT_EQ(l.angabenVon(2).name, unicode);
+  EXPECT_EQ(l.findeOhneGross(unicode), 2u);
   EXPECT_EQ(l.lies(2).value(), "Grüße");
 }
 
@@ -374,9 +407,12 @@ TEST(Archiv, EndsatzTrotzSignaturImKommentar) {
   const std::string bytes = zip({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", "d"}});
   // A comment that is an end record reaching the archive's end, but with
   // the directory at the first local header.
+  const std::size_t ende = bytes.size() - Endsatz::laenge;
   std::string endsatzImKommentar = bytes;
-  endsatzImKommentar[endsatzImKommentar.size() - 2] = 22;
-  endsatzImKommentar += bytes.substr(bytes.size() - 22, 16) + std::string(6, '\0');
+  zipformat::setze(endsatzImKommentar, ende, Endsatz::kommentarLaenge, Endsatz::laenge);
+  std::string kommentar = bytes.substr(ende);
+  zipformat::setze(kommentar, Endsatz::verzeichnisOrt, 0);
+  endsatzImKommentar += kommentar;
   struct Fall {
     std::string was, bytes;
   };
@@ -386,7 +422,7 @@ TEST(Archiv, EndsatzTrotzSignaturImKommentar) {
       // libzip reads an archive with bytes after its end record, and so
       // does the reader.
       {"Bytes nach dem Endsatz", bytes + "Anhang"},
-      {"Bytes nach dem Kommentar", mitKommentar + std::string("PK\x05\x06", 4) + "Anhang"},
+      {"Bytes nach dem Kommentar", mitKommentar + signatur<Endsatz>() + "Anhang"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.was);
@@ -438,7 +474,7 @@ TEST(Archiv, OhneKoepfeUeberFremdenBytes) {
   ASSERT_EQ(schlank->anzahl(), 16u);
   for (std::size_t i = 0; i < schlank->anzahl(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(schlank->angabenVon(i).name, voll.eintraege()[i].name);
+    EXPECT_EQ(schlank->angabenVon(i), voll.angabenVon(i));
     EXPECT_EQ(schlank->lies(i).value(), voll.lies(i).value());
     EXPECT_EQ(schlank->liesGepackt(i).has_value(), voll.liesGepackt(i).has_value());
   }
@@ -458,7 +494,8 @@ TEST(Archiv, Fehlertexte) {
       {"kein Archiv, aber lang genug", "Not a zip archive"},
       // Fewer bytes than an end record: libzip alone would see an empty archive.
       {"", "zip: not a valid zip file"},
-      {std::string("PK\x05\x06", 4) + std::string(17, '\0'), "zip: not a valid zip file"},
+      // An empty end record one byte short.
+      {zipformat::neuerSatz<Endsatz>().substr(0, Endsatz::laenge - 1), "zip: not a valid zip file"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.bytes.size());
@@ -485,7 +522,7 @@ TEST(Archiv, Fehlertexte) {
   }
 
   std::string bytes;
-  archiv::Schreiber doppelt(archiv::anhaengen(bytes));
+  archiv::Schreiber doppelt(anhaengen(bytes));
   archiv::Kopf a;
   a.name = "a.xml";
   ASSERT_TRUE(doppelt.fuegeHinzu(a, "eins"));

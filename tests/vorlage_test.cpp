@@ -1007,14 +1007,14 @@ std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad,
     SCOPED_TRACE(kv.name);
     EXPECT_EQ(kb.name, kv.name);
     EXPECT_EQ(kb.kommentar, kv.kommentar);
-    EXPECT_EQ(kb.utf8(), kv.utf8());
+    EXPECT_EQ(kb.schalter & zipformat::utf8Schalter, kv.schalter & zipformat::utf8Schalter);
     EXPECT_EQ(kb.dosZeit, kv.dosZeit);
     EXPECT_EQ(kb.dosDatum, kv.dosDatum);
     EXPECT_EQ(kb.erstelltMit, kv.erstelltMit);
     EXPECT_EQ(kb.attribute, kv.attribute);
     EXPECT_EQ(kb.zentral, kv.zentral);
     EXPECT_EQ(kb.lokal, kv.lokal);
-    EXPECT_EQ(kb.methode, archiv::deflate);
+    EXPECT_EQ(b.angabenVon(i).methode, archiv::deflate);
     const auto inhaltV = v.lies(i);
     const auto inhaltB = b.lies(i);
     EXPECT_TRUE(inhaltV && inhaltB);
@@ -1027,7 +1027,7 @@ std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad,
     } else {
       EXPECT_EQ(*inhaltB, *inhaltV);
       // What the template holds compressed is passed on as it is.
-      if (kv.methode == archiv::deflate) {
+      if (v.angabenVon(i).methode == archiv::deflate) {
         EXPECT_EQ(b.liesGepackt(i)->daten, v.liesGepackt(i)->daten);
       }
     }
