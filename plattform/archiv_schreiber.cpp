@@ -60,7 +60,7 @@ void haengeFeldAn(std::string& s, std::uint16_t id, std::string_view daten) {
 // The Zip64 extra field of a header: the sizes where they are too large,
 // and for the central directory (mitOrt) the local header's offset where
 // that is; nothing where neither is.
-std::string zip64Feld(const Werte& w, bool mitOrt) {
+std::string zip64Zusatz(const Werte& w, bool mitOrt) {
   std::string werte;
   if (w.grosseGroessen()) {
     haengeZahlAn(werte, w.groesse, 8);
@@ -148,8 +148,8 @@ Ergebnis<> Schreiber::eintragen(const Kopf& k, std::string_view daten, std::uint
                                 std::uint64_t groesse) {
   if (!namen_.insert(k.name).second) return eintragFehler("add", k.name, libzipText(ZIP_ER_EXISTS));
   const Werte w{crc, groesse, daten.size(), geschrieben_ + puffer_.size()};
-  const std::string lokal = zusatz(zip64Feld(w, false), k.lokal);
-  const std::string zentral = zusatz(zip64Feld(w, true), k.zentral);
+  const std::string lokal = zusatz(zip64Zusatz(w, false), k.lokal);
+  const std::string zentral = zusatz(zip64Zusatz(w, true), k.zentral);
   if (k.name.size() > voll16 || k.kommentar.size() > voll16 || lokal.size() > voll16 ||
       zentral.size() > voll16)
     return eintragFehler("add", k.name, "header fields too long");

@@ -398,6 +398,10 @@ TEST(Archiv, KoepfeWieGespeichert) {
   EXPECT_EQ(k.lokal[1], k.zentral[1]);
   EXPECT_EQ(l.findeOhneGross(unicode), 2u);
   EXPECT_EQ(l.lies(2).value(), "Grüße");
+  // An error in reading names the entry as libzip reads it.
+  const archiv::Leser falsch = oeffne(verzeichnisGeaendert(liesVorlage("unicode_name.docx"),
+                                                           faelle[0].name, ZentralerSatz::crc, 0));
+  EXPECT_EQ(falsch.lies(2).error().text, "read " + unicode + ": CRC error");
 }
 
 // The end record is the one whose directory is where it says and whose
