@@ -1,12 +1,10 @@
 #include "vorlage.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <new>
 #include <optional>
 #include <queue>
 #include <unordered_set>
@@ -18,6 +16,7 @@
 #include "archiv.h"
 #include "aufraeumen.h"
 #include "dateien.h"
+#include "puffer.h"
 #include "text.h"
 #include "zeichenreferenz.h"
 
@@ -39,57 +38,6 @@ const RE2 textMuster("(?s)<w:t(?: [^>]*)?>(.*?)</w:t>", aufBytes());
 const RE2 platzhalterMuster(R"(\[[^\[\]]{1,40}\])", RE2::Quiet);
 
 constexpr std::string_view preserveTag = "<w:t xml:space=\"preserve\">";
-
-// A growing byte buffer on malloc and realloc. Where the system can (glibc
-// moves a large block with mremap), growing it does not hold the old and
-// the new block at once, so a large part needs its filled size, not twice
-// that. resize() only shortens.
-class Puffer {
- public:
-  Puffer() = default;
-  Puffer(Puffer&& p) noexcept
-      : daten_(std::exchange(p.daten_, nullptr)),
-        groesse_(std::exchange(p.groesse_, 0)),
-        kapazitaet_(std::exchange(p.kapazitaet_, 0)) {}
-  Puffer& operator=(Puffer&& p) noexcept {
-    std::swap(daten_, p.daten_);
-    std::swap(groesse_, p.groesse_);
-    std::swap(kapazitaet_, p.kapazitaet_);
-    return *this;
-  }
-  ~Puffer() { std::free(daten_); }
-
-  Puffer& operator+=(std::string_view s) {
-    if (!s.empty()) std::memcpy(verlaengere(s.size()), s.data(), s.size());
-    return *this;
-  }
-  void append(std::string_view s, std::size_t pos, std::size_t n = std::string_view::npos) {
-    *this += s.substr(pos, n);
-  }
-  void resize(std::size_t n) { groesse_ = std::min(n, groesse_); }
-  [[nodiscard]] std::size_t size() const { return groesse_; }
-  [[nodiscard]] char* daten() { return daten_; }
-  [[nodiscard]] std::string_view ansicht() const { return {daten_, groesse_}; }
-
-  // n more bytes at the end, not yet written; where they begin.
-  char* verlaengere(std::size_t n) {
-    if (n > kapazitaet_ - groesse_) {
-      const std::size_t neu = std::max({groesse_ + n, 2 * kapazitaet_, std::size_t{4096}});
-      void* p = std::realloc(daten_, neu);
-      if (p == nullptr) throw std::bad_alloc();
-      daten_ = static_cast<char*>(p);
-      kapazitaet_ = neu;
-    }
-    char* ende = daten_ + groesse_;
-    groesse_ += n;
-    return ende;
-  }
-
- private:
-  char* daten_ = nullptr;
-  std::size_t groesse_ = 0;
-  std::size_t kapazitaet_ = 0;
-};
 
 // s with each raw CR LF and each lone CR written as LF, as XML reads them.
 std::string mitZeilenvorschueben(std::string_view s) {
@@ -408,11 +356,11 @@ ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const felder& f) 
   findeTexte(absatz, 0, absatz.size(), t);
   std::size_t pos = 0;  // the bytes of absatz before it are written
   const auto vor = [&](std::size_t i) {
-    aus.append(absatz, pos, t.teile[i].start - pos);
+    aus += absatz.substr(pos, t.teile[i].start - pos);
     pos = t.teile[i].ende;
   };
   const ersetzung e = t.sicher ? fuelleTexte(t, f, aus, vor) : ersetzung{};
-  aus.append(absatz, pos);
+  aus += absatz.substr(pos);
   return e;
 }
 
@@ -716,9 +664,9 @@ void fuelleAeusseren(std::string_view s, const std::vector<knoten>& k, std::uint
   if (!t.sicher) return;
   Puffer neu;
   std::vector<std::size_t> grenzen;  // where each element begins in neu
-  if (!fuelleTexte(t, f, neu, [&](std::size_t) { grenzen.push_back(neu.size()); }).geaendert)
+  if (!fuelleTexte(t, f, neu, [&](std::size_t) { grenzen.push_back(neu.groesse()); }).geaendert)
     return;
-  grenzen.push_back(neu.size());
+  grenzen.push_back(neu.groesse());
   for (std::size_t i = 0; i < t.teile.size(); ++i)
     ablage.push({t.teile[i].start, t.teile[i].ende,
                  std::string(neu.ansicht().substr(grenzen[i], grenzen[i + 1] - grenzen[i]))});
@@ -741,7 +689,7 @@ void setzeEin(Puffer& aus, const std::vector<luecke>& luecken, const std::vector
   for (const luecke& l : luecken)
     if (!weg[l.absatz]) verschiebung += l.text.size();
   if (verschiebung == 0) return;
-  std::size_t ende = aus.size();  // end of the stretch that moves next
+  std::size_t ende = aus.groesse();  // end of the stretch that moves next
   aus.verlaengere(verschiebung);
   char* d = aus.daten();
   for (auto l = luecken.rbegin(); l != luecken.rend(); ++l) {
@@ -772,11 +720,11 @@ Puffer fuelle(std::string_view xml, const felder& f) {
   std::vector<bool> weg(k->size(), false);  // by knoten: blank paragraphs removed
   const auto kopiereBis = [&](std::size_t bis) {
     for (; !vorgemerkt.empty() && vorgemerkt.top().start < bis; vorgemerkt.pop()) {
-      aus.append(xml, pos, vorgemerkt.top().start - pos);
+      aus += xml.substr(pos, vorgemerkt.top().start - pos);
       aus += vorgemerkt.top().text;
       pos = vorgemerkt.top().ende;
     }
-    aus.append(xml, pos, bis - pos);
+    aus += xml.substr(pos, bis - pos);
     pos = bis;
   };
 
@@ -802,7 +750,7 @@ Puffer fuelle(std::string_view xml, const felder& f) {
     // a comment or the like; such a paragraph stays as it is.
     if (m.size() != a.ende - a.start) continue;
     kopiereBis(a.start);
-    const std::size_t ort = aus.size();
+    const std::size_t ort = aus.groesse();
     const ersetzung e = fuelleAbsatzIn(aus, span, f);
     pos = a.ende;
     if (!e.leer || mussBleiben(span)) continue;
@@ -810,7 +758,7 @@ Puffer fuelle(std::string_view xml, const felder& f) {
     const art bereich = (*k)[a.bereich].typ;
     if (bereich == art::zelle || bereich == art::rahmen)
       luecken.push_back({ort, i, std::string(aus.ansicht().substr(ort))});
-    aus.resize(ort);
+    aus.kuerzeAuf(ort);
   }
   kopiereBis(xml.size());
 
