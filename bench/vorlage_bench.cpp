@@ -71,13 +71,13 @@ fs::path arbeitsordner() {
   return ordner;
 }
 
-struct eintrag {
+struct Eintrag {
   std::string name, inhalt;
 };
 
 // The template's entries, inflated by libzip.
-std::vector<eintrag> vorlagenInhalt() {
-  std::vector<eintrag> aus;
+std::vector<Eintrag> vorlagenInhalt() {
+  std::vector<Eintrag> aus;
   zip_t* za = zip_open(vorlage.c_str(), ZIP_RDONLY, nullptr);
   for (zip_int64_t i = 0; za != nullptr && i < zip_get_num_entries(za, 0); ++i) {
     zip_stat_t st;
@@ -94,10 +94,10 @@ std::vector<eintrag> vorlagenInhalt() {
 
 // The floor's letter: every entry deflated anew by one reused zlib stream at
 // level 6, in the plainest ZIP the format allows.
-std::string bodenZip(const std::vector<eintrag>& eintraege, z_stream& z) {
+std::string bodenZip(const std::vector<Eintrag>& eintraege, z_stream& z) {
   using zipformat::setze;
   std::string zip, verzeichnis;
-  for (const eintrag& e : eintraege) {
+  for (const Eintrag& e : eintraege) {
     deflateReset(&z);
     std::string daten(deflateBound(&z, static_cast<uLong>(e.inhalt.size())), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(e.inhalt.data()));
@@ -131,7 +131,7 @@ std::string bodenZip(const std::vector<eintrag>& eintraege, z_stream& z) {
 }
 
 void Boden(benchmark::State& state) {
-  const std::vector<eintrag> eintraege = vorlagenInhalt();
+  const std::vector<Eintrag> eintraege = vorlagenInhalt();
   const std::string ziel = (arbeitsordner() / "boden.docx").string();
   z_stream z{};
   deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
@@ -216,7 +216,7 @@ BENCHMARK(Programm)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond
 // The template's main document with its body repeated to about 1 MB.
 void FuelleXML(benchmark::State& state) {
   std::string xml;
-  for (const eintrag& e : vorlagenInhalt())
+  for (const Eintrag& e : vorlagenInhalt())
     if (e.name == "word/document.xml") xml = e.inhalt;
   const std::size_t anfang = xml.find("<w:body>") + 8, ende = xml.find("<w:sectPr");
   const std::string body = xml.substr(anfang, ende - anfang);

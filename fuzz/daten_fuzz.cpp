@@ -38,19 +38,19 @@ const felder& werte() {
   return f;
 }
 
-using spannen = std::vector<std::pair<std::size_t, std::size_t>>;  // start, end
+using Spannen = std::vector<std::pair<std::size_t, std::size_t>>;  // start, end
 
 // Records the bytes of the event expat reports; the end of an empty-element
 // tag has none. A CDATA section becomes one span from its "<![CDATA[" to its
 // "]]>".
 void XMLCALL merke(void* arg) {
   const auto p = static_cast<XML_Parser>(arg);
-  auto& s = *static_cast<spannen*>(XML_GetUserData(p));
+  auto& s = *static_cast<Spannen*>(XML_GetUserData(p));
   const auto start = static_cast<std::size_t>(XML_GetCurrentByteIndex(p));
   if (const int n = XML_GetCurrentByteCount(p); n > 0) s.emplace_back(start, start + n);
 }
 void XMLCALL cdataEnde(void* arg) {
-  auto& s = *static_cast<spannen*>(XML_GetUserData(static_cast<XML_Parser>(arg)));
+  auto& s = *static_cast<Spannen*>(XML_GetUserData(static_cast<XML_Parser>(arg)));
   const std::size_t start = s.back().first;
   s.pop_back();
   merke(arg);
@@ -58,8 +58,8 @@ void XMLCALL cdataEnde(void* arg) {
 }
 
 // The markup of a well-formed part, in order; nullopt when it is not.
-std::optional<spannen> markup(std::string_view xml) {
-  spannen s;
+std::optional<Spannen> markup(std::string_view xml) {
+  Spannen s;
   XML_Parser p = XML_ParserCreate(nullptr);
   XML_SetUserData(p, &s);
   XML_UseParserAsHandlerArg(p);
@@ -93,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   const std::string aus = fuelleElementtexte(xml, werte());
   if (zeichenreferenz::dekodiere(xml).find('[') == std::string::npos) PRUEFE(aus == xml);
 
-  const std::optional<spannen> vorher = markup(xml);
+  const std::optional<Spannen> vorher = markup(xml);
   if (!vorher) return 0;
-  const std::optional<spannen> nachher = markup(aus);
+  const std::optional<Spannen> nachher = markup(aus);
   PRUEFE(nachher && nachher->size() == vorher->size());
   // The text before each span and after the last.
   std::size_t v = 0, n = 0;

@@ -51,33 +51,33 @@ const felder& briefwerte() {
 }
 
 // The element tree of a part: names and attributes, no character data.
-struct knoten {
+struct Knoten {
   std::string name;
   std::vector<std::string> attribute;
   std::vector<std::size_t> kinder;
 };
 
-struct baum {
-  std::vector<knoten> knoten_{knoten{}};  // [0] holds the root element
+struct Baum {
+  std::vector<Knoten> knoten{Knoten{}};  // [0] holds the root element
   std::vector<std::size_t> stapel{0};
-  std::size_t tiefe = 0, hoechsteTiefe = 0;
+  std::size_t hoechsteTiefe = 0;
 };
 
 void XMLCALL anfang(void* daten, const XML_Char* name, const XML_Char** atts) {
-  auto* b = static_cast<baum*>(daten);
-  knoten k{name, {}, {}};
+  auto* b = static_cast<Baum*>(daten);
+  Knoten k{name, {}, {}};
   if (k.name != "w:t")
     for (; *atts; ++atts) k.attribute.emplace_back(*atts);
-  const std::size_t id = b->knoten_.size();
-  b->knoten_.push_back(std::move(k));
-  b->knoten_[b->stapel.back()].kinder.push_back(id);
+  const std::size_t id = b->knoten.size();
+  b->knoten.push_back(std::move(k));
+  b->knoten[b->stapel.back()].kinder.push_back(id);
   b->stapel.push_back(id);
   b->hoechsteTiefe = std::max(b->hoechsteTiefe, b->stapel.size());
 }
 
-void XMLCALL schluss(void* daten, const XML_Char*) { static_cast<baum*>(daten)->stapel.pop_back(); }
+void XMLCALL schluss(void* daten, const XML_Char*) { static_cast<Baum*>(daten)->stapel.pop_back(); }
 
-bool lies(std::string_view xml, baum& b) {
+bool lies(std::string_view xml, Baum& b) {
   XML_Parser p = XML_ParserCreate(nullptr);
   XML_SetUserData(p, &b);
   XML_SetElementHandler(p, anfang, schluss);
@@ -87,7 +87,7 @@ bool lies(std::string_view xml, baum& b) {
   return gut;
 }
 
-std::string attribut(const knoten& k, std::string_view name) {
+std::string attribut(const Knoten& k, std::string_view name) {
   for (std::size_t i = 0; i + 1 < k.attribute.size(); i += 2)
     if (k.attribute[i] == name) return k.attribute[i + 1];
   return "";
@@ -97,13 +97,13 @@ std::string attribut(const knoten& k, std::string_view name) {
 // document: pairs by kind and id (starts count up, ends down, in order),
 // the depth of complex fields, and whether anything broke the order or
 // must stay where it is.
-struct marken {
+struct Marken {
   std::map<std::string, int> paare;
   int felder = 0;
   bool gebunden = false;
 
-  void sammle(const baum& b, std::size_t id) {
-    const knoten& k = b.knoten_[id];
+  void sammle(const Baum& b, std::size_t id) {
+    const Knoten& k = b.knoten[id];
     const std::string_view n = k.name;
     if (n == "w:sectPr" || n == "w:footnoteReference" || n == "w:endnoteReference" ||
         n == "w:commentReference" || n == "wp:anchor" || n == "w:pict" || n == "w:object")
@@ -130,8 +130,8 @@ struct marken {
 
 // Whether the template's paragraph p may disappear: it holds nothing that
 // reaches beyond it.
-bool darfGehen(const baum& vorher, std::size_t p) {
-  marken m;
+bool darfGehen(const Baum& vorher, std::size_t p) {
+  Marken m;
   m.sammle(vorher, p);
   return !m.reichtHinaus();
 }
@@ -139,10 +139,10 @@ bool darfGehen(const baum& vorher, std::size_t p) {
 // Whether the letter's children of b from j on begin with a line break
 // that the filling added behind a text element: a <w:br/> without
 // attributes or content, then a text element without child elements.
-bool zugefuegterUmbruch(const baum& nachher, const knoten& b, std::size_t j) {
+bool zugefuegterUmbruch(const Baum& nachher, const Knoten& b, std::size_t j) {
   if (j + 1 >= b.kinder.size()) return false;
-  const knoten& br = nachher.knoten_[b.kinder[j]];
-  const knoten& t = nachher.knoten_[b.kinder[j + 1]];
+  const Knoten& br = nachher.knoten[b.kinder[j]];
+  const Knoten& t = nachher.knoten[b.kinder[j + 1]];
   return br.name == "w:br" && br.attribute.empty() && br.kinder.empty() && t.name == "w:t" &&
          t.kinder.empty();
 }
@@ -152,16 +152,16 @@ bool zugefuegterUmbruch(const baum& nachher, const knoten& b, std::size_t j) {
 // elements. Greedy, since only paragraphs may be skipped; where the
 // template goes on with a break and a text element that match the letter's,
 // they are taken as the template's own.
-bool entspricht(const baum& vorher, std::size_t e, const baum& nachher, std::size_t o) {
-  const knoten& a = vorher.knoten_[e];
-  const knoten& b = nachher.knoten_[o];
+bool entspricht(const Baum& vorher, std::size_t e, const Baum& nachher, std::size_t o) {
+  const Knoten& a = vorher.knoten[e];
+  const Knoten& b = nachher.knoten[o];
   if (a.name != b.name || a.attribute != b.attribute) return false;
   std::size_t j = 0;
   for (std::size_t i = 0; i < a.kinder.size(); ++i) {
     const std::size_t kind = a.kinder[i];
     if (j < b.kinder.size() && entspricht(vorher, kind, nachher, b.kinder[j])) {
       ++j;
-      if (vorher.knoten_[kind].name != "w:t") continue;
+      if (vorher.knoten[kind].name != "w:t") continue;
       while (zugefuegterUmbruch(nachher, b, j) &&
              !(i + 2 < a.kinder.size() &&
                entspricht(vorher, a.kinder[i + 1], nachher, b.kinder[j]) &&
@@ -169,7 +169,7 @@ bool entspricht(const baum& vorher, std::size_t e, const baum& nachher, std::siz
         j += 2;
       continue;
     }
-    if (vorher.knoten_[kind].name != "w:p" || !darfGehen(vorher, kind)) return false;
+    if (vorher.knoten[kind].name != "w:p" || !darfGehen(vorher, kind)) return false;
   }
   return j == b.kinder.size();
 }
@@ -183,9 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   const std::string aus = fuelleXML(xml, briefwerte());
   if (zeichenreferenz::dekodiere(xml).find('[') == std::string::npos) PRUEFE(aus == xml);
 
-  baum vorher;
+  Baum vorher;
   if (!lies(xml, vorher)) return 0;
-  baum nachher;
+  Baum nachher;
   PRUEFE(lies(aus, nachher));
   // The comparison recurses once per level; deeper documents are only
   // checked for well-formedness.

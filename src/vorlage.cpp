@@ -66,7 +66,7 @@ struct textTeil {
 // The text elements found in one paragraph and the combined text, their
 // decoded contents joined. sicher is false when an element's content holds
 // markup, which must never be written back as text.
-class texte {
+class Texte {
  public:
   std::vector<textTeil> teile;
   bool sicher = true;
@@ -110,7 +110,7 @@ class texte {
 re2::StringPiece stueck(std::string_view s) { return re2::StringPiece(s.data(), s.size()); }
 
 // Appends the text elements of s[von, bis) to t, positions relative to s.
-void findeTexte(std::string_view s, std::size_t von, std::size_t bis, texte& t) {
+void findeTexte(std::string_view s, std::size_t von, std::size_t bis, Texte& t) {
   const re2::StringPiece ganz = stueck(s);
   re2::StringPiece m;
   std::size_t pos = von;
@@ -177,7 +177,7 @@ bool haengeMaskiertAn(Puffer& aus, std::string_view s) {
 // Where a piece of a working text comes from: the template's own text, in
 // which Word and LibreOffice show a line feed as a blank, or a value, whose
 // line breaks (Alt+Enter in an Excel cell) are meant as line breaks.
-enum class herkunft : bool { vorlage, wert };
+enum class Herkunft : bool { vorlage, wert };
 
 // Escapes one working text that arrives in pieces (text, a value, more
 // text) exactly as escapeXML() escapes it whole: a UTF-8 sequence cut
@@ -192,7 +192,7 @@ class Maskierer {
  public:
   explicit Maskierer(Puffer& aus) : aus_(aus) {}
 
-  void schreibe(std::string_view s, herkunft h) {
+  void schreibe(std::string_view s, Herkunft h) {
     while (!s.empty()) {
       if (wagenruecklauf_) {
         wagenruecklauf_ = false;
@@ -210,7 +210,7 @@ class Maskierer {
       s.remove_prefix(z + 1);
       if (zeichen == '\r')
         wagenruecklauf_ = true;  // a line feed may follow, in this piece or the next
-      else if (h == herkunft::wert)
+      else if (h == Herkunft::wert)
         umbruch();
       else
         schreibeGanz(" ");
@@ -269,7 +269,7 @@ class Maskierer {
 
 // What filling the text elements of a paragraph gave: whether a known
 // placeholder was replaced, and whether then every working text is blank.
-struct ersetzung {
+struct Ersetzung {
   bool geaendert = false;
   bool leer = false;
 };
@@ -283,7 +283,7 @@ struct ersetzung {
 // Placeholders are matched lazily and every working text is escaped as it
 // is produced, so the cost stays linear in the text and its values.
 template <class Vor>
-ersetzung fuelleTexte(const texte& t, const felder& f, Puffer& aus, Vor&& vor) {
+Ersetzung fuelleTexte(const Texte& t, const felder& f, Puffer& aus, Vor&& vor) {
   const std::string_view g = t.gesamt();
   re2::StringPiece m;
   std::size_t suche = 0, a = 0, b = 0;
@@ -333,14 +333,14 @@ ersetzung fuelleTexte(const texte& t, const felder& f, Puffer& aus, Vor&& vor) {
     while (pos < bis) {
       oeffne(besitzer(pos));
       const std::size_t stueckEnde = std::min(bis, t.endeVon(offen));
-      maske->schreibe(g.substr(pos, stueckEnde - pos), herkunft::vorlage);
+      maske->schreibe(g.substr(pos, stueckEnde - pos), Herkunft::vorlage);
       pos = stueckEnde;
     }
   };
   do {
     schreibeBis(a);
     oeffne(besitzer(a));
-    maske->schreibe(wert->second, herkunft::wert);
+    maske->schreibe(wert->second, Herkunft::wert);
     pos = b;
   } while ((wert = naechster()) != f.end());
   schreibeBis(g.size());
@@ -351,15 +351,15 @@ ersetzung fuelleTexte(const texte& t, const felder& f, Puffer& aus, Vor&& vor) {
 
 // Appends the paragraph absatz, filled from f, to aus; unchanged where it
 // holds no known placeholder.
-ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const felder& f) {
-  texte t;
+Ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const felder& f) {
+  Texte t;
   findeTexte(absatz, 0, absatz.size(), t);
   std::size_t pos = 0;  // the bytes of absatz before it are written
   const auto vor = [&](std::size_t i) {
     aus += absatz.substr(pos, t.teile[i].start - pos);
     pos = t.teile[i].ende;
   };
-  const ersetzung e = t.sicher ? fuelleTexte(t, f, aus, vor) : ersetzung{};
+  const Ersetzung e = t.sicher ? fuelleTexte(t, f, aus, vor) : Ersetzung{};
   aus += absatz.substr(pos);
   return e;
 }
@@ -371,9 +371,9 @@ ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const felder& f) 
 // box ends at the first "</w:p>" inside the box. So the part's tags are
 // walked once to learn where each paragraph really ends and how the blocks
 // nest: which paragraphs lie in text boxes, in table cells and in content
-// controls. Only the elements that matter for that become knoten.
+// controls. Only the elements that matter for that become Knoten.
 
-enum class art : std::uint8_t {
+enum class Art : std::uint8_t {
   wurzel,  // the part itself
   absatz,  // w:p
   zelle,   // w:tc: must end with a paragraph
@@ -384,26 +384,26 @@ enum class art : std::uint8_t {
 
 constexpr std::uint32_t kein = 0xFFFFFFFF;
 
-struct knoten {
-  art typ;
+struct Knoten {
+  Art typ;
   bool selbstschliessend = false;
   std::uint32_t bereich = kein;  // the nearest ancestor that is no huelle
   std::uint32_t letztesKind = kein;
-  std::uint32_t vorgaenger = kein;  // the previous knoten with the same parent
+  std::uint32_t vorgaenger = kein;  // the previous Knoten with the same parent
   std::size_t start = 0;
   std::size_t ende = 0;  // just past "</...>" or "/>"
 };
 
 // Inside a paragraph only a text box (and a paragraph in it) starts blocks
 // of its own: a content control there is an inline one, part of the text.
-std::optional<art> artVon(std::string_view name, art umgebung) {
-  if (name == "w:p") return art::absatz;
-  if (name == "w:txbxContent") return art::rahmen;
-  if (umgebung == art::absatz) return std::nullopt;
-  if (name == "w:tc") return art::zelle;
-  if (name == "w:hdr" || name == "w:ftr") return art::rahmen;
-  if (name == "w:sdt" || name == "w:sdtContent" || name == "w:customXml") return art::huelle;
-  if (name == "w:tbl" || name == "w:altChunk") return art::block;
+std::optional<Art> artVon(std::string_view name, Art umgebung) {
+  if (name == "w:p") return Art::absatz;
+  if (name == "w:txbxContent") return Art::rahmen;
+  if (umgebung == Art::absatz) return std::nullopt;
+  if (name == "w:tc") return Art::zelle;
+  if (name == "w:hdr" || name == "w:ftr") return Art::rahmen;
+  if (name == "w:sdt" || name == "w:sdtContent" || name == "w:customXml") return Art::huelle;
+  if (name == "w:tbl" || name == "w:altChunk") return Art::block;
   return std::nullopt;
 }
 
@@ -434,7 +434,7 @@ std::string_view tagName(std::string_view tag) {
 
 // One tag of a part, s[start, ende) from its "<" to its ">": its name, and
 // whether it is an end tag ("</name>") or an empty-element tag ("<name/>").
-struct tag {
+struct Tag {
   std::size_t start = 0;
   std::size_t ende = 0;
   std::string_view name;
@@ -444,14 +444,14 @@ struct tag {
 
 // Reads the tags of a text one after another, passing over comments, CDATA
 // sections and processing instructions.
-class tagLeser {
+class TagLeser {
  public:
-  explicit tagLeser(std::string_view s) : s_(s) {}
+  explicit TagLeser(std::string_view s) : s_(s) {}
 
   // The next tag; nullopt at the end of the text, and where the markup
   // cannot be read (a tag, comment or the like that does not end, a DTD),
   // which kaputt() then tells.
-  std::optional<tag> naechster() {
+  std::optional<Tag> naechster() {
     for (std::size_t lt; (lt = s_.find('<', pos_)) != std::string_view::npos;) {
       const std::string_view rest = s_.substr(lt);
       std::string_view schluss;
@@ -474,7 +474,7 @@ class tagLeser {
       pos_ = gt;
       const bool ende = rest.starts_with("</");
       const std::size_t name = lt + (ende ? 2 : 1);
-      return tag{lt, gt, tagName(s_.substr(name, gt - name)), ende, !ende && s_[gt - 2] == '/'};
+      return Tag{lt, gt, tagName(s_.substr(name, gt - name)), ende, !ende && s_[gt - 2] == '/'};
     }
     return std::nullopt;
   }
@@ -482,7 +482,7 @@ class tagLeser {
   [[nodiscard]] bool kaputt() const { return kaputt_; }
 
  private:
-  std::optional<tag> unlesbar() {
+  std::optional<Tag> unlesbar() {
     kaputt_ = true;
     pos_ = s_.size();
     return std::nullopt;
@@ -495,7 +495,7 @@ class tagLeser {
 
 // The value of the attribute name of the start tag t in s, as it is written
 // (references not decoded); nullopt when the tag has no such attribute.
-std::optional<std::string_view> attribut(std::string_view s, const tag& t, std::string_view name) {
+std::optional<std::string_view> attribut(std::string_view s, const Tag& t, std::string_view name) {
   const std::size_t anfang = t.start + 1 + t.name.size();
   std::string_view rest = s.substr(anfang, t.ende - 1 - anfang);
   for (;;) {
@@ -512,19 +512,19 @@ std::optional<std::string_view> attribut(std::string_view s, const tag& t, std::
   }
 }
 
-// The knoten of s in document order, [0] the part itself; nullopt when the
+// The Knoten of s in document order, [0] the part itself; nullopt when the
 // markup does not nest.
-std::optional<std::vector<knoten>> gliedere(std::string_view s) {
-  struct offen {
+std::optional<std::vector<Knoten>> gliedere(std::string_view s) {
+  struct Offen {
     std::string_view name;
-    std::uint32_t knoten;  // the element's own knoten, or its nearest ancestor's
-    bool eigen;            // whether the element is that knoten
+    std::uint32_t knoten;  // the element's own Knoten, or its nearest ancestor's
+    bool eigen;            // whether the element is that Knoten
   };
-  std::vector<knoten> k{{art::wurzel}};
-  std::vector<offen> stapel;
+  std::vector<Knoten> k{{Art::wurzel}};
+  std::vector<Offen> stapel;
 
-  tagLeser leser(s);
-  while (const std::optional<tag> t = leser.naechster()) {
+  TagLeser leser(s);
+  while (const std::optional<Tag> t = leser.naechster()) {
     if (t->schluss) {
       if (stapel.empty() || stapel.back().name != t->name) return std::nullopt;
       if (stapel.back().eigen) k[stapel.back().knoten].ende = t->ende;
@@ -532,12 +532,12 @@ std::optional<std::vector<knoten>> gliedere(std::string_view s) {
       continue;
     }
     const std::uint32_t eltern = stapel.empty() ? 0 : stapel.back().knoten;
-    const std::optional<art> typ = artVon(t->name, k[eltern].typ);
+    const std::optional<Art> typ = artVon(t->name, k[eltern].typ);
     std::uint32_t id = eltern;
     if (typ) {
       id = static_cast<std::uint32_t>(k.size());
-      const knoten& e = k[eltern];
-      k.push_back({*typ, t->leer, e.typ == art::huelle ? e.bereich : eltern, kein, e.letztesKind,
+      const Knoten& e = k[eltern];
+      k.push_back({*typ, t->leer, e.typ == Art::huelle ? e.bereich : eltern, kein, e.letztesKind,
                    t->start, t->leer ? t->ende : 0});
       k[eltern].letztesKind = id;
     }
@@ -547,8 +547,8 @@ std::optional<std::vector<knoten>> gliedere(std::string_view s) {
   return k;
 }
 
-// The knoten directly inside k[id], in document order.
-std::vector<std::uint32_t> kinder(const std::vector<knoten>& k, std::uint32_t id) {
+// The Knoten directly inside k[id], in document order.
+std::vector<std::uint32_t> kinder(const std::vector<Knoten>& k, std::uint32_t id) {
   std::vector<std::uint32_t> aus;
   for (std::uint32_t i = k[id].letztesKind; i != kein; i = k[i].vorgaenger) aus.push_back(i);
   std::ranges::reverse(aus);
@@ -557,14 +557,14 @@ std::vector<std::uint32_t> kinder(const std::vector<knoten>& k, std::uint32_t id
 
 // Whether the cell, with the paragraphs marked in weg removed, ends with a
 // paragraph; a content control it ends with counts by its own last block.
-bool endetMitAbsatz(const std::vector<knoten>& k, const std::vector<bool>& weg,
+bool endetMitAbsatz(const std::vector<Knoten>& k, const std::vector<bool>& weg,
                     std::uint32_t zelle) {
   std::uint32_t i = k[zelle].letztesKind;
   for (;;) {
-    while (i != kein && k[i].typ == art::absatz && weg[i]) i = k[i].vorgaenger;
+    while (i != kein && k[i].typ == Art::absatz && weg[i]) i = k[i].vorgaenger;
     if (i == kein) return false;  // the cell, or the content control it ends with, is empty
-    if (k[i].typ == art::absatz) return true;
-    if (k[i].typ != art::huelle) return false;
+    if (k[i].typ == Art::absatz) return true;
+    if (k[i].typ != Art::huelle) return false;
     i = k[i].letztesKind;
   }
 }
@@ -573,11 +573,11 @@ bool endetMitAbsatz(const std::vector<knoten>& k, const std::vector<bool>& weg,
 // the document stay: the last one of a table cell that would otherwise not
 // end with a paragraph (Word calls such a document damaged), and the last
 // one of a text box, header or footer that would otherwise keep none.
-void behalteNoetige(const std::vector<knoten>& k, std::vector<bool>& weg) {
+void behalteNoetige(const std::vector<Knoten>& k, std::vector<bool>& weg) {
   std::vector<std::uint32_t> letzterWeg(k.size(), kein);
   std::vector<bool> behaeltAbsatz(k.size(), false);
   for (std::uint32_t i = 0; i < k.size(); ++i) {
-    if (k[i].typ != art::absatz) continue;
+    if (k[i].typ != Art::absatz) continue;
     if (weg[i])
       letzterWeg[k[i].bereich] = i;
     else
@@ -585,8 +585,8 @@ void behalteNoetige(const std::vector<knoten>& k, std::vector<bool>& weg) {
   }
   for (std::uint32_t i = 0; i < k.size(); ++i) {
     if (letzterWeg[i] == kein) continue;
-    const bool beschaedigt = k[i].typ == art::zelle    ? !endetMitAbsatz(k, weg, i)
-                             : k[i].typ == art::rahmen ? !behaeltAbsatz[i]
+    const bool beschaedigt = k[i].typ == Art::zelle    ? !endetMitAbsatz(k, weg, i)
+                             : k[i].typ == Art::rahmen ? !behaeltAbsatz[i]
                                                        : false;
     if (beschaedigt) weg[letzterWeg[i]] = false;
   }
@@ -609,8 +609,8 @@ constexpr std::string_view paare[] = {"w:bookmark", "w:commentRange", "w:perm", 
 bool mussBleiben(std::string_view absatz) {
   std::map<std::pair<std::string_view, std::string_view>, int> offen;  // by pair and id
   int feldtiefe = 0;  // complex fields begun in the paragraph and not yet ended
-  tagLeser leser(absatz);
-  while (const std::optional<tag> t = leser.naechster()) {
+  TagLeser leser(absatz);
+  while (const std::optional<Tag> t = leser.naechster()) {
     if (t->schluss) continue;
     const std::string_view n = t->name;
     if (n == "w:sectPr" || n == "wp:anchor" || n == "w:pict" || n == "w:object" ||
@@ -641,20 +641,20 @@ bool mussBleiben(std::string_view absatz) {
 
 // A text element of a paragraph around text boxes, filled ahead of the
 // paragraphs inside the boxes.
-struct aenderung {
+struct Aenderung {
   std::size_t start;
   std::size_t ende;
   std::string text;
-  bool operator>(const aenderung& andere) const { return start > andere.start; }
+  bool operator>(const Aenderung& andere) const { return start > andere.start; }
 };
 
 // A paragraph holding text boxes: its own text elements, those outside the
 // blocks inside it, are filled in place. It is never removed, since that
 // would take the text boxes with it.
 template <class Ablage>
-void fuelleAeusseren(std::string_view s, const std::vector<knoten>& k, std::uint32_t absatz,
+void fuelleAeusseren(std::string_view s, const std::vector<Knoten>& k, std::uint32_t absatz,
                      const felder& f, Ablage& ablage) {
-  texte t;
+  Texte t;
   std::size_t von = k[absatz].start;
   for (const std::uint32_t i : kinder(k, absatz)) {
     findeTexte(s, von, k[i].start, t);
@@ -675,7 +675,7 @@ void fuelleAeusseren(std::string_view s, const std::vector<knoten>& k, std::uint
 // A blank paragraph whose removal waits for the decision about its cell,
 // text box, header or footer: where it would stand in the output, and its
 // filled text.
-struct luecke {
+struct Luecke {
   std::size_t ort;
   std::uint32_t absatz;
   std::string text;
@@ -684,9 +684,9 @@ struct luecke {
 // Puts the paragraphs of luecken that are not weg back into aus, in place:
 // from the last to the first, each stretch behind one moves by the size of
 // what goes in before it.
-void setzeEin(Puffer& aus, const std::vector<luecke>& luecken, const std::vector<bool>& weg) {
+void setzeEin(Puffer& aus, const std::vector<Luecke>& luecken, const std::vector<bool>& weg) {
   std::size_t verschiebung = 0;
-  for (const luecke& l : luecken)
+  for (const Luecke& l : luecken)
     if (!weg[l.absatz]) verschiebung += l.text.size();
   if (verschiebung == 0) return;
   std::size_t ende = aus.groesse();  // end of the stretch that moves next
@@ -708,16 +708,16 @@ void setzeEin(Puffer& aus, const std::vector<luecke>& luecken, const std::vector
 // stay.
 Puffer fuelle(std::string_view xml, const felder& f) {
   Puffer aus;
-  const std::optional<std::vector<knoten>> k = gliedere(xml);
+  const std::optional<std::vector<Knoten>> k = gliedere(xml);
   if (!k) {
     aus += xml;
     return aus;
   }
 
   std::size_t pos = 0;  // the bytes of xml before it are written
-  std::priority_queue<aenderung, std::vector<aenderung>, std::greater<>> vorgemerkt;
-  std::vector<luecke> luecken;
-  std::vector<bool> weg(k->size(), false);  // by knoten: blank paragraphs removed
+  std::priority_queue<Aenderung, std::vector<Aenderung>, std::greater<>> vorgemerkt;
+  std::vector<Luecke> luecken;
+  std::vector<bool> weg(k->size(), false);  // by Knoten: blank paragraphs removed
   const auto kopiereBis = [&](std::size_t bis) {
     for (; !vorgemerkt.empty() && vorgemerkt.top().start < bis; vorgemerkt.pop()) {
       aus += xml.substr(pos, vorgemerkt.top().start - pos);
@@ -730,8 +730,8 @@ Puffer fuelle(std::string_view xml, const felder& f) {
 
   const re2::StringPiece ganz = stueck(xml);
   for (std::uint32_t i = 0; i < k->size(); ++i) {
-    const knoten& a = (*k)[i];
-    if (a.typ != art::absatz || a.selbstschliessend) continue;
+    const Knoten& a = (*k)[i];
+    if (a.typ != Art::absatz || a.selbstschliessend) continue;
     // A paragraph around others spans all of them; only its own stretches
     // are looked at, so that paragraphs nested deep stay linear.
     if (a.letztesKind != kein) {
@@ -751,12 +751,12 @@ Puffer fuelle(std::string_view xml, const felder& f) {
     if (m.size() != a.ende - a.start) continue;
     kopiereBis(a.start);
     const std::size_t ort = aus.groesse();
-    const ersetzung e = fuelleAbsatzIn(aus, span, f);
+    const Ersetzung e = fuelleAbsatzIn(aus, span, f);
     pos = a.ende;
     if (!e.leer || mussBleiben(span)) continue;
     weg[i] = true;
-    const art bereich = (*k)[a.bereich].typ;
-    if (bereich == art::zelle || bereich == art::rahmen)
+    const Art bereich = (*k)[a.bereich].typ;
+    if (bereich == Art::zelle || bereich == Art::rahmen)
       luecken.push_back({ort, i, std::string(aus.ansicht().substr(ort))});
     aus.kuerzeAuf(ort);
   }
@@ -775,9 +775,9 @@ std::string escapeXML(std::string_view s) {
   return std::string(aus.ansicht());
 }
 
-fuellung fuelleAbsatz(std::string_view absatz, const felder& f) {
+Fuellung fuelleAbsatz(std::string_view absatz, const felder& f) {
   Puffer aus;
-  const ersetzung e = fuelleAbsatzIn(aus, absatz, f);
+  const Ersetzung e = fuelleAbsatzIn(aus, absatz, f);
   return {std::string(aus.ansicht()), e.geaendert, e.leer};
 }
 
@@ -800,7 +800,7 @@ bool istTextTeil(std::string_view name) {
 namespace {
 
 // Character data inside the root element: xml[start, ende).
-struct elementtext {
+struct Elementtext {
   std::size_t start;
   std::size_t ende;
 };
@@ -830,8 +830,8 @@ bool inUtf8(std::string_view s) {
 // The texts inside the root element that may hold a placeholder (a "[", or
 // a reference that may decode to one), in order; nullopt when the markup
 // does not nest or does not end, or holds a document type declaration.
-std::optional<std::vector<elementtext>> findeElementtexte(std::string_view s) {
-  std::vector<elementtext> texte;
+std::optional<std::vector<Elementtext>> findeElementtexte(std::string_view s) {
+  std::vector<Elementtext> texte;
   std::vector<std::string_view> offen;  // names of the open elements
   std::size_t pos = 0;                  // end of the markup before
   for (std::size_t lt; (lt = s.find('<', pos)) != std::string_view::npos;) {
@@ -914,12 +914,12 @@ bool istDatenTeil(std::string_view name) {
 }
 
 std::string fuelleElementtexte(std::string_view xml, const felder& f) {
-  const std::optional<std::vector<elementtext>> texte =
+  const std::optional<std::vector<Elementtext>> texte =
       inUtf8(xml) ? findeElementtexte(xml) : std::nullopt;
   if (!texte) return std::string(xml);
   std::string aus;
   std::size_t pos = 0;  // the bytes of xml before it are written
-  for (const elementtext& t : *texte) {
+  for (const Elementtext& t : *texte) {
     const std::optional<std::string> neu =
         fuelleElementtext(xml.substr(t.start, t.ende - t.start), f);
     if (!neu) continue;

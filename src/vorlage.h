@@ -22,7 +22,7 @@
 // Placeholder key ("Firma", "Mein Name", ...) to the value of one letter.
 using felder = std::map<std::string, std::string, std::less<>>;
 
-struct fuellung {
+struct Fuellung {
   std::string text;        // the paragraph's new XML, the input when unchanged
   bool geaendert = false;  // at least one known placeholder was replaced
   bool leer = false;       // changed, and every text element now blank
@@ -47,7 +47,7 @@ struct fuellung {
 // self-closing with attributes (<w:t xml:space="x"/>) is empty and stays as
 // it is. If any text element's content holds markup (a "<"), the paragraph
 // cannot be filled safely and comes back unchanged.
-[[nodiscard]] fuellung fuelleAbsatz(std::string_view absatz, const felder& f);
+[[nodiscard]] Fuellung fuelleAbsatz(std::string_view absatz, const felder& f);
 
 // Fills every paragraph of one package part; text outside paragraphs is
 // never changed. A changed paragraph that became blank is removed whole,

@@ -64,13 +64,13 @@ std::string absatz(std::string_view text) {
 // every end has its beginning; every complex field that begins ends, and
 // none separates or ends outside one. Also counts what must never vanish
 // with a paragraph: references to notes and comments, floating drawings.
-struct pruefer {
-  struct rahmen {
+struct Pruefer {
+  struct Rahmen {
     std::string name;
     char letzter = ' ';  // the last block: 'p', 'x' for any other, ' ' none
     int absaetze = 0;
   };
-  std::vector<rahmen> offen;
+  std::vector<Rahmen> offen;
   std::map<std::string, int> bereiche;  // pair and id: begun and not yet ended
   int felder = 0;                       // complex fields begun and not yet ended
   int verweise = 0;
@@ -104,14 +104,14 @@ struct pruefer {
   }
 
   static void start(void* d, const XML_Char* name, const XML_Char** atts) {
-    auto& p = *static_cast<pruefer*>(d);
+    auto& p = *static_cast<Pruefer*>(d);
     const std::string_view n = name;
     if (n == "w:tc" || n == "w:txbxContent" || n == "w:sdtContent")
       p.offen.push_back({std::string(n)});
     p.marke(n, atts);
   }
   static void ende(void* d, const XML_Char* name) {
-    auto& p = *static_cast<pruefer*>(d);
+    auto& p = *static_cast<Pruefer*>(d);
     const std::string_view n = name;
     if (p.offen.empty()) return;
     if (n == "w:p" || n == "w:tbl") {
@@ -120,7 +120,7 @@ struct pruefer {
       return;
     }
     if (n != p.offen.back().name) return;
-    const rahmen r = p.offen.back();
+    const Rahmen r = p.offen.back();
     p.offen.pop_back();
     if (n == "w:tc" && r.letzter != 'p') p.fehler.push_back("w:tc endet nicht mit einem Absatz");
     if (n == "w:txbxContent" && r.absaetze == 0) p.fehler.push_back("w:txbxContent ohne Absatz");
@@ -131,12 +131,12 @@ struct pruefer {
   }
 };
 
-// What pruefer finds in a well-formed part.
-pruefer pruefe(std::string_view xml) {
-  pruefer p;
+// What Pruefer finds in a well-formed part.
+Pruefer pruefe(std::string_view xml) {
+  Pruefer p;
   XML_Parser x = XML_ParserCreate("UTF-8");
   XML_SetUserData(x, &p);
-  XML_SetElementHandler(x, pruefer::start, pruefer::ende);
+  XML_SetElementHandler(x, Pruefer::start, Pruefer::ende);
   EXPECT_EQ(XML_Parse(x, xml.data(), static_cast<int>(xml.size()), 1), XML_STATUS_OK);
   XML_ParserFree(x);
   if (p.felder != 0) p.fehler.push_back(std::to_string(p.felder) + " Felder ohne Ende");
@@ -147,8 +147,6 @@ pruefer pruefe(std::string_view xml) {
 
 std::vector<std::string> blockFehler(std::string_view xml) { return pruefe(xml).fehler; }
 
-// --- Patterns ----------------------------------------------------------------
-
 // --- One paragraph -------------------------------------------------------------
 
 TEST(Vorlage, BeispielMitDreiLaeufen) {
@@ -156,7 +154,7 @@ TEST(Vorlage, BeispielMitDreiLaeufen) {
       "<w:p><w:r><w:t>Bewerbung bei [Fir</w:t></w:r>"
       "<w:r><w:rPr><w:b/></w:rPr><w:t>m</w:t></w:r>"
       "<w:r><w:t xml:space=\"preserve\">a] als [Stelle]</w:t></w:r></w:p>";
-  const fuellung r = fuelleAbsatz(rein, {{"Firma", "Beispiel & Co. KG"}, {"Stelle", "Buchhalter"}});
+  const Fuellung r = fuelleAbsatz(rein, {{"Firma", "Beispiel & Co. KG"}, {"Stelle", "Buchhalter"}});
   EXPECT_EQ(r.text,
             "<w:p><w:r><w:t xml:space=\"preserve\">Bewerbung bei Beispiel &amp; Co. KG</w:t></w:r>"
             "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\"></w:t></w:r>"
@@ -290,7 +288,7 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
   };
   for (const Fall& fall : faelle) {
     SCOPED_TRACE(fall.name);
-    const fuellung r = fuelleAbsatz(fall.rein, f);
+    const Fuellung r = fuelleAbsatz(fall.rein, f);
     const bool geaendert = !fall.raus.empty();
     EXPECT_EQ(r.text, geaendert ? fall.raus : fall.rein);
     EXPECT_EQ(r.geaendert, geaendert);
@@ -312,16 +310,16 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
 // line feed become <w:br/> between text elements, the template's line feed a
 // blank. Paragraphs here hold no self-closing text elements and no markup in
 // them.
-fuellung nachDenRegeln(const std::string& absatz, const felder& f) {
+Fuellung nachDenRegeln(const std::string& absatz, const felder& f) {
   RE2::Options aufBytes(RE2::Quiet);
   aufBytes.set_encoding(RE2::Options::EncodingLatin1);
   static const RE2 textMuster("(?s)<w:t(?: [^>]*)?>(.*?)</w:t>", aufBytes);
   static const RE2 platzhalterMuster(R"(\[[^\[\]]{1,40}\])", RE2::Quiet);
-  struct teil {
+  struct Teil {
     std::size_t start, ende;
     std::string text;
   };
-  std::vector<teil> teile;
+  std::vector<Teil> teile;
   std::string gesamt;
   std::vector<std::size_t> besitzer;
   re2::StringPiece rest(absatz), m[2];
@@ -349,18 +347,18 @@ fuellung nachDenRegeln(const std::string& absatz, const felder& f) {
     versatz.push_back(summe);
   // A working text, and for each of its bytes 'w' where it came from a
   // value, 'v' where from the template.
-  struct arbeitstext {
+  struct Arbeitstext {
     std::string text, herkunft;
   };
-  std::vector<arbeitstext> arbeit;
-  for (const teil& t : teile) arbeit.push_back({t.text, std::string(t.text.size(), 'v')});
+  std::vector<Arbeitstext> arbeit;
+  for (const Teil& t : teile) arbeit.push_back({t.text, std::string(t.text.size(), 'v')});
   bool geaendert = false;
   for (auto it = treffer.rbegin(); it != treffer.rend(); ++it) {
     const auto [a, b] = *it;
     const auto wert = f.find(gesamt.substr(a + 1, b - a - 2));
     if (wert == f.end()) continue;
     const std::size_t erstes = besitzer[a], letztes = besitzer[b - 1];
-    arbeitstext& e = arbeit[erstes];
+    Arbeitstext& e = arbeit[erstes];
     const std::size_t von = a - versatz[erstes];
     const std::size_t bis = erstes == letztes ? b - versatz[erstes] : e.text.size();
     e.text.replace(von, bis - von, wert->second);
@@ -450,8 +448,8 @@ TEST(Vorlage, FuelleAbsatzWieDieRegeln) {
     }
     absatz += "</w:p>";
     SCOPED_TRACE(absatz);
-    const fuellung soll = nachDenRegeln(absatz, f);
-    const fuellung ist = fuelleAbsatz(absatz, f);
+    const Fuellung soll = nachDenRegeln(absatz, f);
+    const Fuellung ist = fuelleAbsatz(absatz, f);
     EXPECT_EQ(ist.text, soll.text);
     EXPECT_EQ(ist.geaendert, soll.geaendert);
     EXPECT_EQ(ist.leer, soll.leer);
@@ -655,7 +653,7 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
     const std::string rein = teil(fall.rein);
     const std::string raus = fuelleXML(rein, f);
     EXPECT_EQ(texteVon(raus), fall.sichtbar) << raus;
-    const pruefer nachher = pruefe(raus);
+    const Pruefer nachher = pruefe(raus);
     EXPECT_EQ(nachher.fehler, std::vector<std::string>{}) << raus;
     EXPECT_EQ(nachher.verweise, pruefe(rein).verweise) << raus;
   }
@@ -699,7 +697,7 @@ TEST(Vorlage, FuelleXMLLaesstAllesAusserhalbDerAbsaetzeStehen) {
 // renderings. Whatever the mix, the filled part is well-formed, every cell
 // and text box keeps a block-level element, no markup turns into text, and
 // no known placeholder within one paragraph survives.
-struct zufallsTeil {
+struct ZufallsTeil {
   std::mt19937 zufall{20261216};
   int wahl(int n) { return std::uniform_int_distribution<int>(0, n - 1)(zufall); }
   int naechsteId = 0;
@@ -808,7 +806,7 @@ struct zufallsTeil {
 };
 
 TEST(Vorlage, ZufaelligeTeileBleibenGueltig) {
-  zufallsTeil z;
+  ZufallsTeil z;
   const felder f = {
       {"Firma", "ACME"}, {"Ansprechpartner", " "}, {"Strasse", "Hof 3\r\nHinterhaus"}};
   for (int runde = 0; runde < 300; ++runde) {
@@ -825,9 +823,9 @@ TEST(Vorlage, ZufaelligeTeileBleibenGueltig) {
       EXPECT_EQ(t.find("[Ansprechpartner]"), std::string::npos) << t;
       EXPECT_EQ(t.find_first_of("\r\n"), std::string::npos) << t;
     }
-    const pruefer vorher = pruefe(rein);
+    const Pruefer vorher = pruefe(rein);
     ASSERT_EQ(vorher.fehler, std::vector<std::string>{});
-    const pruefer nachher = pruefe(raus);
+    const Pruefer nachher = pruefe(raus);
     EXPECT_EQ(nachher.fehler, std::vector<std::string>{}) << raus;
     EXPECT_EQ(nachher.verweise, vorher.verweise) << raus;
   }
@@ -1093,12 +1091,12 @@ TEST_F(Brief, LeereZeilenBehaltenMarkenUndBilder) {
       texteVon(dokument),
       (std::vector<std::string>{"Beispiel & Co. KG", "", "Hauptstraße 1", "", "01067 Dresden", "",
                                 "", "Bewerbung bei Beispiel & Co. KG", "Erika Mustermann"}));
-  const pruefer brief = pruefe(dokument);
+  const Pruefer brief = pruefe(dokument);
   EXPECT_EQ(brief.fehler, std::vector<std::string>{});
   const archiv::Leser v = oeffne(vorlage("marken.docx"));
   const auto& e = v.eintraege();
   const auto i = std::ranges::find(e, "word/document.xml", &archiv::Kopf::name) - e.begin();
-  const pruefer vorher = pruefe(v.lies(static_cast<std::size_t>(i)).value());
+  const Pruefer vorher = pruefe(v.lies(static_cast<std::size_t>(i)).value());
   EXPECT_EQ(vorher.verweise, 2);  // the comment's reference and the anchored picture
   EXPECT_EQ(brief.verweise, vorher.verweise);
   for (const char* marke : {"<w:bookmarkStart w:id=\"0\" w:name=\"Anschrift\"/>",
@@ -1223,8 +1221,8 @@ TEST_F(Brief, FehlerDerVorlage) {
     SCOPED_TRACE(f.vorlage);
     const auto r = schreibeBrief(f.vorlage, pfad("brief.docx"), werte);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text,
-              "die Vorlage " + dateien::zitiert(f.vorlage) + " lässt sich nicht öffnen: " + f.meldung);
+    EXPECT_EQ(r.error().text, "die Vorlage " + dateien::zitiert(f.vorlage) +
+                                  " lässt sich nicht öffnen: " + f.meldung);
     EXPECT_TRUE(dateienImOrdner().empty());
   }
   (void)dateien::loesche(leer);
@@ -1318,7 +1316,7 @@ const std::vector<std::pair<std::string, std::string>> datenfelder = {
 // and the part's bytes cut where expat reports markup (declaration, tags,
 // comments, CDATA delimiters, processing instructions), raw text at even
 // and markup at odd indices.
-struct datenteil {
+struct Datenteil {
   std::map<std::string, std::string> texte;
   std::vector<std::string> stuecke;
 
@@ -1328,20 +1326,20 @@ struct datenteil {
   }
 };
 
-std::optional<datenteil> zerlege(std::string_view xml) {
-  struct zerleger {
-    datenteil d;
+std::optional<Datenteil> zerlege(std::string_view xml) {
+  struct Zerleger {
+    Datenteil d;
     std::vector<std::string> pfad;
     std::vector<std::pair<std::size_t, std::size_t>> markup;  // start, length
   };
   static constexpr auto merke = [](void* arg) {
     const auto p = static_cast<XML_Parser>(arg);
-    auto& z = *static_cast<zerleger*>(XML_GetUserData(p));
+    auto& z = *static_cast<Zerleger*>(XML_GetUserData(p));
     // The end of an empty-element tag has no bytes of its own.
     if (const int n = XML_GetCurrentByteCount(p); n > 0)
       z.markup.emplace_back(static_cast<std::size_t>(XML_GetCurrentByteIndex(p)), n);
   };
-  zerleger z;
+  Zerleger z;
   XML_Parser p = XML_ParserCreate("UTF-8");
   XML_SetUserData(p, &z);
   XML_UseParserAsHandlerArg(p);
@@ -1349,15 +1347,15 @@ std::optional<datenteil> zerlege(std::string_view xml) {
       p,
       [](void* arg, const XML_Char* name, const XML_Char**) {
         merke(arg);
-        auto& z = *static_cast<zerleger*>(XML_GetUserData(static_cast<XML_Parser>(arg)));
+        auto& z = *static_cast<Zerleger*>(XML_GetUserData(static_cast<XML_Parser>(arg)));
         z.pfad.push_back(z.pfad.empty() ? name : z.pfad.back() + "/" + name);
       },
       [](void* arg, const XML_Char*) {
         merke(arg);
-        static_cast<zerleger*>(XML_GetUserData(static_cast<XML_Parser>(arg)))->pfad.pop_back();
+        static_cast<Zerleger*>(XML_GetUserData(static_cast<XML_Parser>(arg)))->pfad.pop_back();
       });
   XML_SetCharacterDataHandler(p, [](void* arg, const XML_Char* s, int n) {
-    auto& z = *static_cast<zerleger*>(XML_GetUserData(static_cast<XML_Parser>(arg)));
+    auto& z = *static_cast<Zerleger*>(XML_GetUserData(static_cast<XML_Parser>(arg)));
     z.d.texte[z.pfad.back()].append(s, n);
   });
   XML_SetCommentHandler(p, [](void* arg, const XML_Char*) { merke(arg); });
@@ -1390,7 +1388,7 @@ bool hatPlatzhalter(std::string_view roh, const felder& f) {
 // The letter's part differs from the template's only in raw texts that held
 // a known placeholder; markup, CDATA sections and all other texts are the
 // same bytes.
-void pruefeNurTexteGeaendert(const datenteil& vorher, const datenteil& nachher, const felder& f) {
+void pruefeNurTexteGeaendert(const Datenteil& vorher, const Datenteil& nachher, const felder& f) {
   ASSERT_EQ(nachher.stuecke.size(), vorher.stuecke.size());
   for (std::size_t i = 0; i < vorher.stuecke.size(); ++i) {
     const bool markup = i % 2 == 1;
@@ -1424,7 +1422,7 @@ TEST_F(Brief, GebundeneDatenHaltenDieWerte) {
   EXPECT_EQ(texteVon(teile["word/document.xml"]), absaetze);
 
   const archiv::Leser v = oeffne(vorlage("gebunden.docx"));
-  std::map<std::string, datenteil> daten;
+  std::map<std::string, Datenteil> daten;
   for (const char* name : {"docProps/core.xml", "docProps/app.xml", "customXml/item1.xml"}) {
     SCOPED_TRACE(name);
     const auto vorher = zerlege(v.lies(*v.findeOhneGross(name)).value());
@@ -1433,7 +1431,7 @@ TEST_F(Brief, GebundeneDatenHaltenDieWerte) {
     pruefeNurTexteGeaendert(*vorher, *nachher, werte);
     daten[name] = *nachher;
   }
-  const datenteil& kern = daten["docProps/core.xml"];
+  const Datenteil& kern = daten["docProps/core.xml"];
   const std::string titel = "Bewerbung bei Beispiel & Co. KG <Entwurf>";
   EXPECT_EQ(kern.text("cp:coreProperties/dc:creator"), "Erika Mustermann");
   EXPECT_EQ(kern.text("cp:coreProperties/cp:lastModifiedBy"), "Erika Mustermann");
@@ -1443,10 +1441,10 @@ TEST_F(Brief, GebundeneDatenHaltenDieWerte) {
   EXPECT_NE(teile["docProps/core.xml"].find(
                 "<dc:title>Bewerbung bei Beispiel &amp; Co. KG &lt;Entwurf&gt;</dc:title>"),
             std::string::npos);
-  const datenteil& app = daten["docProps/app.xml"];
+  const Datenteil& app = daten["docProps/app.xml"];
   EXPECT_EQ(app.text("Properties/Company"), "Beispiel & Co. KG");
   EXPECT_EQ(app.text("Properties/TitlesOfParts/vt:vector/vt:lpstr"), titel);
-  const datenteil& eigene = daten["customXml/item1.xml"];
+  const Datenteil& eigene = daten["customXml/item1.xml"];
   for (const auto& [schluessel, element] : datenfelder) {
     SCOPED_TRACE(element);
     EXPECT_EQ(eigene.text("Bewerbung/" + element), werte.at(schluessel));
