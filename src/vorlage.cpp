@@ -432,51 +432,67 @@ std::string_view tagName(std::string_view tag) {
   return tag.substr(0, ende);
 }
 
-// One tag of a part, s[start, ende) from its "<" to its ">": its name, and
-// whether it is an end tag ("</name>") or an empty-element tag ("<name/>").
+// Markup that is no tag: how it begins, and what ends it. It cannot end
+// inside its own beginning, so "<!-->" does not end there.
+constexpr std::pair<std::string_view, std::string_view> ohneTag[] = {
+    {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+
+// One piece of markup of a text, s[start, ende) from its "<" to its ">".
 struct Tag {
   std::size_t start = 0;
   std::size_t ende = 0;
+  // The element's name, up to the first blank, tab, line break, "/" or ">";
+  // empty where the tag has none ("< />"), and for markup that is no tag.
   std::string_view name;
-  bool schluss = false;
-  bool leer = false;
+  bool schluss = false;  // an end tag, "</name>"
+  bool leer = false;     // an empty-element tag, "<name/>"
+  bool tag = true;       // false: a comment, CDATA section or processing instruction
 };
 
-// Reads the tags of a text one after another, passing over comments, CDATA
-// sections and processing instructions.
+// Reads the markup of a text piece by piece, front to back. A tag ends at
+// the first ">" outside quoted attribute values; a comment runs from "<!--"
+// to the next "-->" behind that, a CDATA section from "<![CDATA[" to the
+// next "]]>", a processing instruction from "<?" to the next "?>". Text
+// between the pieces is not looked at.
 class TagLeser {
  public:
   explicit TagLeser(std::string_view s) : s_(s) {}
 
-  // The next tag; nullopt at the end of the text, and where the markup
-  // cannot be read (a tag, comment or the like that does not end, a DTD),
-  // which kaputt() then tells.
-  std::optional<Tag> naechster() {
-    for (std::size_t lt; (lt = s_.find('<', pos_)) != std::string_view::npos;) {
-      const std::string_view rest = s_.substr(lt);
-      std::string_view schluss;
-      if (rest.starts_with("<!--"))
-        schluss = "-->";
-      else if (rest.starts_with("<![CDATA["))
-        schluss = "]]>";
-      else if (rest.starts_with("<?"))
-        schluss = "?>";
-      else if (rest.starts_with("<!"))
-        return unlesbar();  // no DTDs in a package part
-      if (!schluss.empty()) {
-        const std::size_t e = s_.find(schluss, lt + 2);
-        if (e == std::string_view::npos) return unlesbar();
-        pos_ = e + schluss.size();
-        continue;
-      }
-      const std::size_t gt = tagEnde(s_, lt);
-      if (gt == std::string_view::npos) return unlesbar();
-      pos_ = gt;
-      const bool ende = rest.starts_with("</");
-      const std::size_t name = lt + (ende ? 2 : 1);
-      return Tag{lt, gt, tagName(s_.substr(name, gt - name)), ende, !ende && s_[gt - 2] == '/'};
+  // The next piece of markup. nullopt at the end of the text, and where the
+  // markup cannot be read (a piece that does not end, or a document type
+  // declaration, "<!" without "--" or "[CDATA["), which kaputt() then tells.
+  std::optional<Tag> naechstesMarkup() {
+    const std::size_t lt = s_.find('<', pos_);
+    if (lt == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = s_.substr(lt);
+    for (const auto& [anfang, schluss] : ohneTag) {
+      if (!rest.starts_with(anfang)) continue;
+      const std::size_t e = s_.find(schluss, lt + anfang.size());
+      if (e == std::string_view::npos) return unlesbar();
+      pos_ = e + schluss.size();
+      return Tag{
+          .start = lt, .ende = pos_, .name = {}, .schluss = false, .leer = false, .tag = false};
     }
-    return std::nullopt;
+    if (rest.starts_with("<!")) return unlesbar();  // no DTDs in a package part
+    const std::size_t gt = tagEnde(s_, lt);
+    if (gt == std::string_view::npos) return unlesbar();
+    pos_ = gt;
+    const bool schluss = rest.starts_with("</");
+    const std::size_t name = lt + (schluss ? 2 : 1);
+    return Tag{.start = lt,
+               .ende = gt,
+               .name = tagName(s_.substr(name, gt - name)),
+               .schluss = schluss,
+               .leer = !schluss && s_[gt - 2] == '/'};
+  }
+
+  // The next tag, passing over comments, CDATA sections and processing
+  // instructions; nullopt as naechstesMarkup() gives it.
+  std::optional<Tag> naechster() {
+    for (;;) {
+      std::optional<Tag> t = naechstesMarkup();
+      if (!t || t->tag) return t;
+    }
   }
 
   [[nodiscard]] bool kaputt() const { return kaputt_; }
@@ -805,11 +821,6 @@ struct Elementtext {
   std::size_t ende;
 };
 
-// Markup that holds no elements and no element text: how it begins, and
-// what ends it.
-constexpr std::pair<std::string_view, std::string_view> ohneElemente[] = {
-    {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-
 // Whether the part is UTF-8, the encoding the filling writes: no NUL byte
 // (which the markup of UTF-16 has, and UTF-8 XML never), and a declaration
 // that names no other encoding.
@@ -828,39 +839,29 @@ bool inUtf8(std::string_view s) {
 }
 
 // The texts inside the root element that may hold a placeholder (a "[", or
-// a reference that may decode to one), in order; nullopt when the markup
-// does not nest or does not end, or holds a document type declaration.
+// a reference that may decode to one), each the character data between two
+// pieces of markup, in order; nullopt when the markup does not nest or does
+// not end, holds a document type declaration or a tag without a name.
 std::optional<std::vector<Elementtext>> findeElementtexte(std::string_view s) {
   std::vector<Elementtext> texte;
   std::vector<std::string_view> offen;  // names of the open elements
   std::size_t pos = 0;                  // end of the markup before
-  for (std::size_t lt; (lt = s.find('<', pos)) != std::string_view::npos;) {
-    if (!offen.empty() && s.substr(pos, lt - pos).find_first_of("[&") != std::string_view::npos)
-      texte.push_back({pos, lt});
-    const std::string_view rest = s.substr(lt);
-    const auto art = std::ranges::find_if(ohneElemente,
-                                          [&](const auto& a) { return rest.starts_with(a.first); });
-    if (art != std::ranges::end(ohneElemente)) {
-      const std::size_t e = s.find(art->second, lt + art->first.size());
-      if (e == std::string_view::npos) return std::nullopt;
-      pos = e + art->second.size();
-      continue;
-    }
-    if (rest.starts_with("<!")) return std::nullopt;  // a document type declaration
-    const std::size_t gt = tagEnde(s, lt);
-    if (gt == std::string_view::npos) return std::nullopt;
-    pos = gt;
-    if (rest.starts_with("</")) {
-      if (offen.empty() || offen.back() != tagName(s.substr(lt + 2, gt - lt - 2)))
-        return std::nullopt;
+  TagLeser leser(s);
+  while (const std::optional<Tag> t = leser.naechstesMarkup()) {
+    if (!offen.empty() &&
+        s.substr(pos, t->start - pos).find_first_of("[&") != std::string_view::npos)
+      texte.push_back({pos, t->start});
+    pos = t->ende;
+    if (!t->tag) continue;
+    if (t->schluss) {
+      if (offen.empty() || offen.back() != t->name) return std::nullopt;
       offen.pop_back();
       continue;
     }
-    const std::string_view name = tagName(s.substr(lt + 1, gt - lt - 1));
-    if (name.empty()) return std::nullopt;
-    if (s[gt - 2] != '/') offen.push_back(name);
+    if (t->name.empty()) return std::nullopt;
+    if (!t->leer) offen.push_back(t->name);
   }
-  if (!offen.empty()) return std::nullopt;
+  if (leser.kaputt() || !offen.empty()) return std::nullopt;
   return texte;
 }
 

@@ -632,6 +632,9 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
        kontaktMit("<w:r><w:drawing><wp:inline><wp:docPr id=\"1\"/></wp:inline></w:drawing></w:r>") +
            absatz("[Firma]"),
        {"ACME"}},
+      {"Kommentar, der mit \"<!-->\" beginnt, endet erst an \"-->\"",
+       "<!--> <w:p> -->" + absatz("[Firma]"),
+       {"ACME"}},
   };
   std::vector<Fall> alle = faelle;
   // The other pairs by w:id: permission and move ranges.
@@ -920,6 +923,8 @@ TEST(Vorlage, FuelleElementtexte) {
       {"Tag endet nicht", "<a>[Name]</a", ""},
       {"Kommentar endet nicht", "<a>[Name]<!-- </a>", ""},
       {"CDATA endet nicht", "<a>[Name]<![CDATA[</a>", ""},
+      {"Kommentar, der mit \"<!-->\" beginnt", "<a><!--> [Name] -->[Name]</a>",
+       "<a><!--> [Name] -->Erika</a>"},
       {"Tag ohne Namen", "<a>[Name]< /></a>", ""},
       {"NUL-Bytes wie in UTF-16", std::string("\xFF\xFE<\0a\0>\0[Name]</\0a\0>\0", 21), ""},
       {"andere Kodierung erklärt", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>[Name]</a>",
