@@ -22,9 +22,9 @@
 
 namespace {
 
-// The paragraph and text patterns are ASCII and only their byte positions
-// matter, so they run on bytes: a byte that is not UTF-8 is then matched by
-// "." like any other instead of ending a match.
+// The text pattern is ASCII and only its byte positions matter, so it runs
+// on bytes: a byte that is not UTF-8 is then matched by "." like any other
+// instead of ending a match.
 RE2::Options aufBytes() {
   RE2::Options o(RE2::Quiet);
   o.set_encoding(RE2::Options::EncodingLatin1);
@@ -32,7 +32,6 @@ RE2::Options aufBytes() {
 }
 
 // Compiled once at program start, only read afterwards.
-const RE2 absatzMuster("(?s)<w:p[ >].*?</w:p>", aufBytes());
 const RE2 textMuster("(?s)<w:t(?: [^>]*)?>(.*?)</w:t>", aufBytes());
 // Counts code points, and finds only keys that are valid UTF-8.
 const RE2 platzhalterMuster(R"(\[[^\[\]]{1,40}\])", RE2::Quiet);
@@ -366,12 +365,12 @@ Ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const felder& f) 
 
 // --- The block structure of a part ----------------------------------------
 //
-// The patterns alone cannot tell a paragraph from a span that is none: a
-// "<w:p .../>" runs on into the next paragraph, a paragraph holding a text
-// box ends at the first "</w:p>" inside the box. So the part's tags are
-// walked once to learn where each paragraph really ends and how the blocks
-// nest: which paragraphs lie in text boxes, in table cells and in content
-// controls. Only the elements that matter for that become Knoten.
+// A paragraph is not simply the text from "<w:p" to the next "</w:p>": a
+// "<w:p .../>" has no end tag of its own, and in a paragraph holding a text
+// box the first "</w:p>" ends a paragraph inside the box. So the part's
+// markup is walked once to learn where each paragraph really ends and how
+// the blocks nest: which paragraphs lie in text boxes, in table cells and in
+// content controls. Only the elements that matter for that become Knoten.
 
 enum class Art : std::uint8_t {
   wurzel,  // the part itself
@@ -387,6 +386,12 @@ constexpr std::uint32_t kein = 0xFFFFFFFF;
 struct Knoten {
   Art typ;
   bool selbstschliessend = false;
+  // A paragraph: its end tag is written "</w:p>", and no other "</w:p>"
+  // stands in its own markup (in a comment, CDATA section, processing
+  // instruction or tag of it; the paragraphs inside it have their own).
+  // Without paragraphs inside, it then ends at the first "</w:p>" behind
+  // its start.
+  bool eindeutig = true;
   std::uint32_t bereich = kein;  // the nearest ancestor that is no huelle
   std::uint32_t letztesKind = kein;
   std::uint32_t vorgaenger = kein;  // the previous Knoten with the same parent
@@ -528,6 +533,14 @@ std::optional<std::string_view> attribut(std::string_view s, const Tag& t, std::
   }
 }
 
+// Notes in k, the Knoten the markup t of s stands in, when k is a paragraph
+// and t holds a "</w:p>".
+void pruefeEnde(Knoten& k, std::string_view s, const Tag& t) {
+  if (k.typ == Art::absatz &&
+      s.substr(t.start + 1, t.ende - t.start - 1).find("</w:p>") != std::string_view::npos)
+    k.eindeutig = false;
+}
+
 // The Knoten of s in document order, [0] the part itself; nullopt when the
 // markup does not nest.
 std::optional<std::vector<Knoten>> gliedere(std::string_view s) {
@@ -540,24 +553,37 @@ std::optional<std::vector<Knoten>> gliedere(std::string_view s) {
   std::vector<Offen> stapel;
 
   TagLeser leser(s);
-  while (const std::optional<Tag> t = leser.naechster()) {
+  while (const std::optional<Tag> t = leser.naechstesMarkup()) {
+    const std::uint32_t innen = stapel.empty() ? 0 : stapel.back().knoten;
     if (t->schluss) {
       if (stapel.empty() || stapel.back().name != t->name) return std::nullopt;
-      if (stapel.back().eigen) k[stapel.back().knoten].ende = t->ende;
+      if (stapel.back().eigen) {
+        k[innen].ende = t->ende;
+        // An end tag written otherwise ("</w:p >") is not the "</w:p>" a
+        // paragraph ends at.
+        k[innen].eindeutig = k[innen].eindeutig && t->ende - t->start == 6;
+      } else {
+        pruefeEnde(k[innen], s, *t);
+      }
       stapel.pop_back();
       continue;
     }
-    const std::uint32_t eltern = stapel.empty() ? 0 : stapel.back().knoten;
-    const std::optional<Art> typ = artVon(t->name, k[eltern].typ);
-    std::uint32_t id = eltern;
+    // A start tag, an empty-element tag, or markup that is no tag.
+    const std::optional<Art> typ = t->tag ? artVon(t->name, k[innen].typ) : std::nullopt;
+    std::uint32_t id = innen;
     if (typ) {
       id = static_cast<std::uint32_t>(k.size());
-      const Knoten& e = k[eltern];
-      k.push_back({*typ, t->leer, e.typ == Art::huelle ? e.bereich : eltern, kein, e.letztesKind,
-                   t->start, t->leer ? t->ende : 0});
-      k[eltern].letztesKind = id;
+      const Knoten& e = k[innen];
+      k.push_back({.typ = *typ,
+                   .selbstschliessend = t->leer,
+                   .bereich = e.typ == Art::huelle ? e.bereich : innen,
+                   .vorgaenger = e.letztesKind,
+                   .start = t->start,
+                   .ende = t->leer ? t->ende : 0});
+      k[innen].letztesKind = id;
     }
-    if (!t->leer) stapel.push_back({t->name, id, typ.has_value()});
+    pruefeEnde(k[id], s, *t);
+    if (t->tag && !t->leer) stapel.push_back({t->name, id, typ.has_value()});
   }
   if (leser.kaputt() || !stapel.empty()) return std::nullopt;
   return k;
@@ -744,27 +770,27 @@ Puffer fuelle(std::string_view xml, const felder& f) {
     pos = bis;
   };
 
-  const re2::StringPiece ganz = stueck(xml);
   for (std::uint32_t i = 0; i < k->size(); ++i) {
     const Knoten& a = (*k)[i];
     if (a.typ != Art::absatz || a.selbstschliessend) continue;
+    // The filling knows a paragraph by its start tag "<w:p>" or "<w:p ...>".
+    const std::string_view anfang = xml.substr(a.start, 5);
+    if (anfang != "<w:p " && anfang != "<w:p>") continue;
     // A paragraph around others spans all of them; only its own stretches
     // are looked at, so that paragraphs nested deep stay linear.
     if (a.letztesKind != kein) {
-      const std::string_view anfang = xml.substr(a.start, 5);
-      if (anfang == "<w:p " || anfang == "<w:p>") fuelleAeusseren(xml, *k, i, f, vorgemerkt);
+      fuelleAeusseren(xml, *k, i, f, vorgemerkt);
       continue;
     }
+    // Only a paragraph that ends at the first "</w:p>" behind its start is
+    // filled; where another one comes first, in a comment or the like, it
+    // stays as it is.
+    if (!a.eindeutig) continue;
     // Without a "[" or a character reference that could decode to one, a
     // paragraph holds no placeholder; most paragraphs are passed here.
     const std::string_view span = xml.substr(a.start, a.ende - a.start);
     if (span.find('[') == std::string_view::npos && span.find('&') == std::string_view::npos)
       continue;
-    re2::StringPiece m;
-    if (!absatzMuster.Match(ganz, a.start, xml.size(), RE2::ANCHOR_START, &m, 1)) continue;
-    // Otherwise the span is the whole paragraph, unless an end tag hides in
-    // a comment or the like; such a paragraph stays as it is.
-    if (m.size() != a.ende - a.start) continue;
     kopiereBis(a.start);
     const std::size_t ort = aus.groesse();
     const Ersetzung e = fuelleAbsatzIn(aus, span, f);

@@ -75,8 +75,12 @@ struct Fuellung {
 // halves of one bookmark both stay. Paragraphs holding text boxes have
 // their own text filled and the text boxes' paragraphs filled one by one;
 // such a paragraph is never removed. A self-closing "<w:p .../>" is an empty
-// paragraph and stays. A part whose markup is not well nested comes back
-// unchanged.
+// paragraph and stays. A paragraph is filled only where its start tag reads
+// "<w:p>" or "<w:p " and attributes; one without text boxes also only where
+// its end tag reads "</w:p>" and no other "</w:p>" stands inside it (in a
+// comment, a CDATA section, a processing instruction or a tag). Other
+// paragraphs stay as they are. A part whose markup is not well nested comes
+// back unchanged.
 [[nodiscard]] std::string fuelleXML(std::string_view xml, const felder& f);
 
 // "&" as "&amp;", "<" as "&lt;", ">" as "&gt;"; quotes stay. Each byte that is

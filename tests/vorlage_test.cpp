@@ -632,6 +632,21 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
        kontaktMit("<w:r><w:drawing><wp:inline><wp:docPr id=\"1\"/></wp:inline></w:drawing></w:r>") +
            absatz("[Firma]"),
        {"ACME"}},
+      // A paragraph is filled where its tags read "<w:p>" or "<w:p ...>" and
+      // "</w:p>" and no other "</w:p>" stands in it.
+      {"Kommentar im Absatz", "<w:p><!-- [Name] --><w:r><w:t>[Firma]</w:t></w:r></w:p>", {"ACME"}},
+      {"Endtag in Kommentar, CDATA oder Verarbeitungsanweisung: der Absatz bleibt",
+       "<w:p><w:r><w:t>[Firma]</w:t></w:r><!-- </w:p> --></w:p>"
+       "<w:p><w:r><w:t>[Firma]</w:t></w:r><![CDATA[</w:p>]]></w:p>"
+       "<w:p><?x </w:p>?><w:r><w:t>[Firma]</w:t></w:r></w:p>",
+       {"[Firma]", "[Firma]", "[Firma]"}},
+      {"Endtag mit Leerzeichen, Starttag mit Zeilenumbruch: der Absatz bleibt",
+       "<w:p><w:r><w:t>[Firma]</w:t></w:r></w:p >"
+       "<w:p\nw:rsidR=\"1\"><w:r><w:t>[Firma]</w:t></w:r></w:p>",
+       {"[Firma]", "[Firma]"}},
+      {"Endtag im Kommentar eines Absatzes mit Textfeld: er wird gefüllt",
+       "<w:p><!-- </w:p> --><w:r><w:t>[Firma]</w:t></w:r>" + textfeld(absatz("[Name]")) + "</w:p>",
+       {"ACME", "Erika"}},
       {"Kommentar, der mit \"<!-->\" beginnt, endet erst an \"-->\"",
        "<!--> <w:p> -->" + absatz("[Firma]"),
        {"ACME"}},
