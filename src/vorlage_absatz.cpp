@@ -1,0 +1,396 @@
+// Filling the text elements of one paragraph: their contents read as one
+// text, the placeholders in it replaced, the working texts escaped and
+// written back.
+#include "vorlage_intern.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include <re2/re2.h>
+
+#include "text.h"
+#include "zeichenreferenz.h"
+
+namespace {
+
+// The text pattern is ASCII and only its byte positions matter, so it runs
+// on bytes: a byte that is not UTF-8 is then matched by "." like any other
+// instead of ending a match.
+RE2::Options aufBytes() {
+  RE2::Options o(RE2::Quiet);
+  o.set_encoding(RE2::Options::EncodingLatin1);
+  return o;
+}
+
+// Compiled once at program start, only read afterwards.
+const RE2 textMuster("(?s)<w:t(?: [^>]*)?>(.*?)</w:t>", aufBytes());
+// Counts code points, and finds only keys that are valid UTF-8.
+const RE2 platzhalterMuster(R"(\[[^\[\]]{1,40}\])", RE2::Quiet);
+
+constexpr std::string_view preserveTag = "<w:t xml:space=\"preserve\">";
+
+re2::StringPiece stueck(std::string_view s) { return re2::StringPiece(s.data(), s.size()); }
+
+// One text element of the paragraph being filled: byte offsets of its "<"
+// and just past the ">" of its "</w:t>", and where its content, character
+// references decoded, begins in the combined text.
+struct textTeil {
+  std::size_t start;
+  std::size_t ende;
+  std::size_t versatz;
+};
+
+// The text elements found in one paragraph and the combined text, their
+// decoded contents joined. sicher is false when an element's content holds
+// markup, which must never be written back as text.
+class Texte {
+ public:
+  std::vector<textTeil> teile;
+  bool sicher = true;
+
+  // Appends an element and its raw content.
+  void fuegeAn(std::size_t start, std::size_t ende, std::string_view roh) {
+    teile.push_back({start, ende, gesamt().size()});
+    const bool referenzen = roh.find('&') != std::string_view::npos;
+    const bool wagenruecklauf = roh.find('\r') != std::string_view::npos;
+    // One element without references is its own combined text: no copy,
+    // which matters for a paragraph of a hundred megabytes.
+    if (teile.size() == 1 && !referenzen && !wagenruecklauf) {
+      einzeln_ = roh;
+      return;
+    }
+    if (einzeln_.data() != nullptr) speicher_ = std::exchange(einzeln_, {});
+    // A raw CR is read by every XML reader as a line feed, CR LF as one;
+    // only a referenced CR (&#13;) is a CR of the text.
+    std::string zeilen;
+    if (wagenruecklauf) roh = zeilen = mitZeilenvorschueben(roh);
+    if (referenzen)
+      speicher_ += zeichenreferenz::dekodiere(roh);
+    else
+      speicher_ += roh;
+  }
+
+  [[nodiscard]] std::string_view gesamt() const {
+    return einzeln_.data() != nullptr ? einzeln_ : std::string_view(speicher_);
+  }
+
+  // Where the text of element i ends in gesamt().
+  [[nodiscard]] std::size_t endeVon(std::size_t i) const {
+    return i + 1 < teile.size() ? teile[i + 1].versatz : gesamt().size();
+  }
+
+ private:
+  std::string speicher_;
+  std::string_view einzeln_;
+};
+
+// Appends the text elements of s[von, bis) to t, positions relative to s.
+void findeTexte(std::string_view s, std::size_t von, std::size_t bis, Texte& t) {
+  const re2::StringPiece ganz = stueck(s);
+  re2::StringPiece m;
+  std::size_t pos = von;
+  // Only the whole match is asked for, which RE2 finds fastest; group 1
+  // runs from the first ">" (the pattern's start tag holds no other) to the
+  // "</w:t>" that ends the match.
+  while (pos < bis && textMuster.Match(ganz, pos, bis, RE2::UNANCHORED, &m, 1)) {
+    const std::size_t start = static_cast<std::size_t>(m.data() - s.data());
+    const std::size_t ende = start + m.size();
+    const std::size_t inhalt = s.find('>', start) + 1;
+    // "<w:t xml:space="preserve"/>" is an empty element; the match ran on
+    // to a later "</w:t>". Continue behind the tag.
+    if (s[inhalt - 2] == '/') {
+      pos = inhalt;
+      continue;
+    }
+    const std::string_view roh = s.substr(inhalt, ende - 6 - inhalt);
+    if (roh.find('<') != std::string_view::npos) {
+      t.sicher = false;
+      return;
+    }
+    t.fuegeAn(start, ende, roh);
+    pos = ende;
+  }
+}
+
+// Appends s to aus as escapeXML() writes it; whether s holds only white space.
+bool haengeMaskiertAn(Puffer& aus, std::string_view s) {
+  bool leer = true;
+  std::string zeichen;
+  for (std::size_t pos = 0; pos < s.size();) {
+    // A run of ASCII that needs no escaping is copied in one piece.
+    std::size_t ende = pos;
+    while (ende < s.size()) {
+      const auto b = static_cast<unsigned char>(s[ende]);
+      if (b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>') break;
+      ++ende;
+    }
+    if (ende > pos) {
+      const std::string_view lauf = s.substr(pos, ende - pos);
+      leer = leer && lauf.find_first_not_of(' ') == std::string_view::npos;
+      aus += lauf;
+      pos = ende;
+      continue;
+    }
+    const text::Zeichen z = text::dekodiere(s, pos);
+    pos += z.laenge;
+    leer = leer && text::istLeerraum(z.wert);
+    switch (z.wert) {
+      case '&': aus += "&amp;"; continue;
+      case '<': aus += "&lt;"; continue;
+      case '>': aus += "&gt;"; continue;
+      default: break;
+    }
+    const bool xmlZeichen = z.wert == 0x9 || z.wert == 0xA || z.wert == 0xD ||
+                            (z.wert >= 0x20 && z.wert != 0xFFFE && z.wert != 0xFFFF);
+    zeichen.clear();
+    text::haengeAn(zeichen, xmlZeichen ? z.wert : text::ersatzzeichen);
+    aus += zeichen;
+  }
+  return leer;
+}
+
+// Where a piece of a working text comes from: the template's own text, in
+// which Word and LibreOffice show a line feed as a blank, or a value, whose
+// line breaks (Alt+Enter in an Excel cell) are meant as line breaks.
+enum class Herkunft : bool { vorlage, wert };
+
+// Escapes one working text that arrives in pieces (text, a value, more
+// text) exactly as escapeXML() escapes it whole: a UTF-8 sequence cut
+// between two pieces waits for its remaining bytes. Line breaks never stay
+// in the text: CR LF, a lone CR, and a line feed of a value each end the
+// text element and become a <w:br/> of the run, after which a new text
+// element goes on, so the text keeps the run's formatting; a line feed of
+// the template's text becomes the blank it was shown as. A CR at the end of
+// one piece and a line feed at the start of the next are one break. Notes
+// whether anything but white space was written.
+class Maskierer {
+ public:
+  explicit Maskierer(Puffer& aus) : aus_(aus) {}
+
+  void schreibe(std::string_view s, Herkunft h) {
+    while (!s.empty()) {
+      if (wagenruecklauf_) {
+        wagenruecklauf_ = false;
+        umbruch();
+        if (s.front() == '\n') s.remove_prefix(1);
+        continue;
+      }
+      std::size_t z = 0;
+      while (z < s.size() && s[z] != '\r' && s[z] != '\n') ++z;
+      schreibeZeichen(s.substr(0, z));
+      if (z == s.size()) return;
+      // No UTF-8 sequence goes on past a line break.
+      schreibeGanz(std::exchange(wartend_, {}));
+      const char zeichen = s[z];
+      s.remove_prefix(z + 1);
+      if (zeichen == '\r')
+        wagenruecklauf_ = true;  // a line feed may follow, in this piece or the next
+      else if (h == Herkunft::wert)
+        umbruch();
+      else
+        schreibeGanz(" ");
+    }
+  }
+
+  // The end of the working text: what still waits is written as it is.
+  void beende() {
+    schreibeGanz(std::exchange(wartend_, {}));
+    if (std::exchange(wagenruecklauf_, false)) umbruch();
+  }
+
+  [[nodiscard]] bool nurLeerraum() const { return nurLeerraum_; }
+
+ private:
+  // Text without line breaks.
+  void schreibeZeichen(std::string_view s) {
+    if (!wartend_.empty()) {
+      // A character begun in the waiting bytes reaches at most three bytes
+      // into s.
+      const std::size_t genommen = std::min<std::size_t>(s.size(), 3);
+      const std::string kopf = wartend_ + std::string(s.substr(0, genommen));
+      std::size_t pos = 0;
+      while (pos < wartend_.size()) {
+        const std::string_view rest = std::string_view(kopf).substr(pos);
+        if (genommen == s.size() && text::offenesEnde(rest) == rest.size()) {
+          wartend_ = rest;
+          return;
+        }
+        const std::size_t laenge = text::dekodiere(kopf, pos).laenge;
+        schreibeGanz(rest.substr(0, laenge));
+        pos += laenge;
+      }
+      s.remove_prefix(pos - wartend_.size());
+      wartend_.clear();
+    }
+    const std::size_t offen = text::offenesEnde(s);
+    schreibeGanz(s.substr(0, s.size() - offen));
+    wartend_ = s.substr(s.size() - offen);
+  }
+
+  void schreibeGanz(std::string_view s) {
+    nurLeerraum_ = haengeMaskiertAn(aus_, s) && nurLeerraum_;
+  }
+
+  void umbruch() {
+    aus_ += "</w:t><w:br/>";
+    aus_ += preserveTag;
+  }
+
+  Puffer& aus_;
+  std::string wartend_;
+  bool wagenruecklauf_ = false;
+  bool nurLeerraum_ = true;
+};
+
+// Writes the text elements of t, filled from f, into aus, front to back:
+// vor(i) writes what stands before element i; then the element follows with
+// the preserving start tag, its working text escaped, and "</w:t>". A value
+// goes into the element that holds the "[" of its placeholder, the elements
+// up to the one with the "]" lose the placeholder's text, and that one goes
+// on behind the "]". Nothing is written when no known placeholder is found.
+// Placeholders are matched lazily and every working text is escaped as it
+// is produced, so the cost stays linear in the text and its values.
+template <class Vor>
+class Textfueller {
+ public:
+  Textfueller(const Texte& t, const felder& f, Puffer& aus, Vor& vor)
+      : t_(t), g_(t.gesamt()), f_(f), aus_(aus), vor_(vor), offen_(t.teile.size()) {}
+
+  Ersetzung schreibe() {
+    std::optional<Platzhalter> p = naechsterPlatzhalter(g_, 0, f_);
+    if (!p) return {};
+    do {
+      schreibeBis(p->start);
+      oeffne(besitzer(p->start));
+      maske_->schreibe(p->wert, Herkunft::wert);
+      pos_ = p->ende;
+    } while ((p = naechsterPlatzhalter(g_, p->ende, f_)));
+    schreibeBis(g_.size());
+    oeffne(t_.teile.size() - 1);
+    schliesse();
+    return {true, leer_};
+  }
+
+ private:
+  // Writes the template's text up to g_[bis], each piece into the element
+  // it belongs to.
+  void schreibeBis(std::size_t bis) {
+    while (pos_ < bis) {
+      oeffne(besitzer(pos_));
+      const std::size_t stueckEnde = std::min(bis, t_.endeVon(offen_));
+      maske_->schreibe(g_.substr(pos_, stueckEnde - pos_), Herkunft::vorlage);
+      pos_ = stueckEnde;
+    }
+  }
+
+  // The element that holds byte p of g_. Elements are opened only forward,
+  // and one with empty text holds no byte.
+  [[nodiscard]] std::size_t besitzer(std::size_t p) const {
+    std::size_t i = offen_ == t_.teile.size() ? 0 : offen_;
+    while (t_.endeVon(i) <= p) ++i;
+    return i;
+  }
+
+  // Opens element i; the ones before it that are not written yet get empty
+  // working texts.
+  void oeffne(std::size_t i) {
+    const std::size_t keines = t_.teile.size();
+    for (std::size_t j = offen_ == keines ? 0 : offen_ + 1; j <= i; ++j) {
+      if (offen_ != keines) schliesse();
+      vor_(j);
+      aus_ += preserveTag;
+      maske_.emplace(aus_);
+      offen_ = j;
+    }
+  }
+
+  void schliesse() {
+    maske_->beende();
+    leer_ = leer_ && maske_->nurLeerraum();
+    aus_ += "</w:t>";
+  }
+
+  const Texte& t_;
+  const std::string_view g_;  // the combined text
+  const felder& f_;
+  Puffer& aus_;
+  Vor& vor_;
+  std::size_t offen_;               // the element being written; t_.teile.size() before the first
+  std::optional<Maskierer> maske_;  // the escaper of its working text
+  std::size_t pos_ = 0;             // the bytes of g_ before it are written
+  bool leer_ = true;                // every working text closed so far is blank
+};
+
+}  // namespace
+
+std::string mitZeilenvorschueben(std::string_view s) {
+  std::string aus;
+  aus.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\r') {
+      aus += s[i];
+      continue;
+    }
+    aus += '\n';
+    if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+  }
+  return aus;
+}
+
+std::optional<Platzhalter> naechsterPlatzhalter(std::string_view text, std::size_t von,
+                                                const felder& f) {
+  re2::StringPiece m;
+  while (von < text.size() &&
+         platzhalterMuster.Match(stueck(text), von, text.size(), RE2::UNANCHORED, &m, 1)) {
+    const auto start = static_cast<std::size_t>(m.data() - text.data());
+    von = start + m.size();
+    if (const auto wert = f.find(text.substr(start + 1, m.size() - 2)); wert != f.end())
+      return Platzhalter{start, von, wert->second};
+  }
+  return std::nullopt;
+}
+
+Ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const felder& f) {
+  Texte t;
+  findeTexte(absatz, 0, absatz.size(), t);
+  std::size_t pos = 0;  // the bytes of absatz before it are written
+  const auto vor = [&](std::size_t i) {
+    aus += absatz.substr(pos, t.teile[i].start - pos);
+    pos = t.teile[i].ende;
+  };
+  const Ersetzung e = t.sicher ? Textfueller(t, f, aus, vor).schreibe() : Ersetzung{};
+  aus += absatz.substr(pos);
+  return e;
+}
+
+std::vector<Aenderung> fuelleTexteIn(std::string_view s, const std::vector<Spanne>& spannen,
+                                     const felder& f) {
+  Texte t;
+  for (const Spanne& spanne : spannen) findeTexte(s, spanne.start, spanne.ende, t);
+  if (!t.sicher) return {};
+  Puffer neu;
+  std::vector<std::size_t> grenzen;  // where each element begins in neu
+  const auto vor = [&](std::size_t) { grenzen.push_back(neu.groesse()); };
+  if (!Textfueller(t, f, neu, vor).schreibe().geaendert) return {};
+  grenzen.push_back(neu.groesse());
+  std::vector<Aenderung> aenderungen;
+  aenderungen.reserve(t.teile.size());
+  for (std::size_t i = 0; i < t.teile.size(); ++i)
+    aenderungen.push_back(
+        {t.teile[i].start, t.teile[i].ende,
+         std::string(neu.ansicht().substr(grenzen[i], grenzen[i + 1] - grenzen[i]))});
+  return aenderungen;
+}
+
+std::string escapeXML(std::string_view s) {
+  Puffer aus;
+  haengeMaskiertAn(aus, s);
+  return std::string(aus.ansicht());
+}
+
+Fuellung fuelleAbsatz(std::string_view absatz, const felder& f) {
+  Puffer aus;
+  const Ersetzung e = fuelleAbsatzIn(aus, absatz, f);
+  return {std::string(aus.ansicht()), e.geaendert, e.leer};
+}

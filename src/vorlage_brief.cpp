@@ -1,0 +1,166 @@
+// The letter's package: the template opened and checked, then copied entry
+// by entry into the letter, the text and data parts filled.
+#include "vorlage_intern.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "archiv.h"
+#include "aufraeumen.h"
+#include "dateien.h"
+#include "text.h"
+
+namespace {
+
+constexpr std::string_view hauptdokument = "word/document.xml";
+
+// Whether every entry of the template can go into a letter, on every build:
+// an entry the program cannot read would otherwise fail only at the first
+// letter, in libzip's words. Word writes and reads only Stored and Deflate
+// in a .docx; what else libzip reads depends on how it was built (Debian's
+// reads bzip2, the Windows build does not), so nothing else is read
+// anywhere. The writer takes each name once. The first entry at fault
+// decides.
+Ergebnis<> pruefeEintraege(const archiv::Leser& paket) {
+  const auto& eintraege = paket.eintraege();
+  std::unordered_set<std::string_view> namen;
+  namen.reserve(eintraege.size());
+  for (std::size_t i = 0; i < eintraege.size(); ++i) {
+    const std::string& name = eintraege[i].name;
+    const archiv::Angaben a = paket.angabenVon(i);
+    if (a.verschluesselt)
+      return fehler("der Eintrag " + text::zitiert(name) + " ist mit einem Kennwort geschützt");
+    if (a.methode != archiv::gespeichert && a.methode != archiv::deflate)
+      return fehler("der Eintrag " + text::zitiert(name) +
+                    " ist mit einem unbekannten Verfahren gepackt");
+    if (!namen.insert(name).second)
+      return fehler("der Eintrag " + text::zitiert(name) + " steht zweimal darin");
+  }
+  return {};
+}
+
+// The template as an archive that can be filled: a readable ZIP package
+// with a main document, every entry of which the letter can take.
+Ergebnis<archiv::Leser> liesVorlage(std::string_view vorlage) {
+  // The template is read through dateien, so its path is taken as UTF-8 on
+  // every system; libzip only ever sees bytes.
+  Ergebnis<std::string> bytes = dateien::liesGanz(vorlage);
+  if (!bytes) return std::unexpected(bytes.error());
+  Ergebnis<archiv::Leser> paket = archiv::Leser::oeffne(std::move(*bytes));
+  if (!paket) return paket;
+  // Without a main document nothing can be filled, and no word processor
+  // opens the copy (an OpenDocument file or a workbook renamed to .docx).
+  if (std::ranges::none_of(paket->eintraege(),
+                           [](const archiv::Kopf& k) { return k.name == hauptdokument; }))
+    return fehler("das Hauptdokument " + std::string(hauptdokument) + " fehlt");
+  if (Ergebnis<> lesbar = pruefeEintraege(*paket); !lesbar) return std::unexpected(lesbar.error());
+  return paket;
+}
+
+// The template opened for letters; its errors as schreibeBrief() gives them.
+Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
+  Ergebnis<archiv::Leser> paket = liesVorlage(vorlage);
+  if (!paket)
+    return fehler("die Vorlage " + dateien::zitiert(vorlage) +
+                  " lässt sich nicht öffnen: " + paket.error().text);
+  return paket;
+}
+
+// Adds entry i of the template to the letter unfilled: Deflate data as the
+// template holds them, anything else compressed.
+Ergebnis<> uebertrage(const archiv::Leser& vorlage, std::size_t i, archiv::Schreiber& brief) {
+  const archiv::Kopf& k = vorlage.eintraege()[i];
+  if (vorlage.angabenVon(i).methode == archiv::deflate) {
+    const Ergebnis<archiv::Gepackt> gepackt = vorlage.liesGepackt(i);
+    if (!gepackt) return std::unexpected(gepackt.error());
+    return brief.uebernimm(k, *gepackt);
+  }
+  const Ergebnis<std::string> inhalt = vorlage.lies(i);
+  if (!inhalt) return std::unexpected(inhalt.error());
+  return brief.fuegeHinzu(k, *inhalt);
+}
+
+// Adds text part i filled, compressed anew.
+Ergebnis<> fuegeTextHinzu(const archiv::Leser& vorlage, std::size_t i, const felder& f,
+                          archiv::Schreiber& brief) {
+  Puffer gefuellt;
+  {
+    const Ergebnis<std::string> inhalt = vorlage.lies(i);
+    if (!inhalt) return std::unexpected(inhalt.error());
+    gefuellt = fuelleTeil(*inhalt, f);
+  }  // the template's text is let go before the letter's is compressed
+  return brief.fuegeHinzu(vorlage.eintraege()[i], gefuellt.ansicht());
+}
+
+// Adds data part i filled; a part without a known placeholder goes in as
+// the template holds it, like any other entry.
+Ergebnis<> fuegeDatenHinzu(const archiv::Leser& vorlage, std::size_t i, const felder& f,
+                           archiv::Schreiber& brief) {
+  std::string gefuellt;
+  {
+    const Ergebnis<std::string> inhalt = vorlage.lies(i);
+    if (!inhalt) return std::unexpected(inhalt.error());
+    gefuellt = fuelleElementtexte(*inhalt, f);
+    if (gefuellt == *inhalt) return uebertrage(vorlage, i, brief);
+  }
+  return brief.fuegeHinzu(vorlage.eintraege()[i], gefuellt);
+}
+
+// Writes the letter's package into datei, entry by entry. Every entry is
+// read whole, which also verifies its checksum, before it goes into the
+// letter. A text part is compressed anew, and so is a data part that a
+// value went into and what the template stored uncompressed; every other
+// entry keeps the template's compressed bytes.
+Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& datei) {
+  archiv::Schreiber brief([&datei](std::string_view bytes) { return datei.schreibe(bytes); });
+  for (std::size_t i = 0; i < vorlage.eintraege().size(); ++i) {
+    const std::string& name = vorlage.eintraege()[i].name;
+    const Ergebnis<> hinzu = istTextTeil(name)    ? fuegeTextHinzu(vorlage, i, f, brief)
+                             : istDatenTeil(name) ? fuegeDatenHinzu(vorlage, i, f, brief)
+                                                  : uebertrage(vorlage, i, brief);
+    if (!hinzu) return hinzu;
+  }
+  return brief.beende();
+}
+
+// Writes the letter ziel from the opened template, as schreibeBrief() does
+// once the template is open.
+Ergebnis<> schreibeAus(const archiv::Leser& vorlage, std::string_view ziel, const felder& f) {
+  const std::string tmp = std::string(ziel) + ".tmp";
+  Ergebnis<dateien::Datei> datei = dateien::Datei::erzeuge(tmp);
+  if (!datei) return std::unexpected(datei.error());
+  // Every way out before the rename closes the file, then deletes it.
+  Aufraeumen aufraeumen([&] {
+    (void)datei->schliesse();
+    (void)dateien::loesche(tmp);
+  });
+  if (Ergebnis<> gepackt = packe(vorlage, f, *datei); !gepackt) return gepackt;
+  if (Ergebnis<> zu = datei->schliesse(); !zu) return zu;
+  aufraeumen.abbrechen();
+  return dateien::benenneUm(tmp, ziel);
+}
+
+}  // namespace
+
+bool istTextTeil(std::string_view name) {
+  return name == hauptdokument || name.starts_with("word/header") ||
+         name.starts_with("word/footer");
+}
+
+bool istDatenTeil(std::string_view name) {
+  if (name == "docProps/core.xml" || name == "docProps/app.xml") return true;
+  constexpr std::string_view vorn = "customXml/item", hinten = ".xml";
+  if (name.size() <= vorn.size() + hinten.size() || !name.starts_with(vorn) ||
+      !name.ends_with(hinten))
+    return false;
+  const std::string_view nummer =
+      name.substr(vorn.size(), name.size() - vorn.size() - hinten.size());
+  return std::ranges::all_of(nummer, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Ergebnis<> schreibeBrief(std::string_view vorlage, std::string_view ziel, const felder& f) {
+  const Ergebnis<archiv::Leser> paket = oeffneVorlage(vorlage);
+  if (!paket) return std::unexpected(paket.error());
+  return schreibeAus(*paket, ziel, f);
+}

@@ -1,0 +1,119 @@
+// What the files of the unit vorlage share among themselves; nothing outside
+// the unit includes it.
+//
+//   vorlage_absatz.cpp    the text elements of a paragraph: placeholders,
+//                         values, escaping (fuelleAbsatz, escapeXML)
+//   vorlage_tagleser.cpp  the markup of a part, piece by piece
+//   vorlage_bloecke.cpp   the blocks of a part and which blank paragraphs go
+//                         (fuelleXML)
+//   vorlage_daten.cpp     data parts (fuelleElementtexte)
+//   vorlage_brief.cpp     the letter's package (schreibeBrief)
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "puffer.h"
+#include "vorlage.h"
+
+// --- Text and placeholders (vorlage_absatz.cpp) ------------------------------
+
+// s[start, ende): a stretch of the bytes of a part.
+struct Spanne {
+  std::size_t start;
+  std::size_t ende;
+};
+
+// s with each raw CR LF and each lone CR written as LF, as XML reads them.
+[[nodiscard]] std::string mitZeilenvorschueben(std::string_view s);
+
+// A placeholder whose key f holds: text[start, ende) from its "[" to its
+// "]", and the key's value.
+struct Platzhalter {
+  std::size_t start;
+  std::size_t ende;
+  std::string_view wert;
+};
+
+// The next placeholder from text[von] on whose key f holds, passing over
+// those whose key it lacks. Placeholders do not overlap: to go through a
+// text, start at 0 and go on from the end of each one found.
+[[nodiscard]] std::optional<Platzhalter> naechsterPlatzhalter(std::string_view text,
+                                                              std::size_t von, const felder& f);
+
+// What filling a paragraph's text elements gave: whether a known
+// placeholder was replaced, and whether then every working text is blank.
+struct Ersetzung {
+  bool geaendert = false;
+  bool leer = false;
+};
+
+// Appends the paragraph absatz filled from f to aus, as fuelleAbsatz()
+// writes it: unchanged where it holds no known placeholder or where the
+// content of a text element holds markup.
+[[nodiscard]] Ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const felder& f);
+
+// A text element filled: the text that replaces s[start, ende).
+struct Aenderung {
+  std::size_t start;
+  std::size_t ende;
+  std::string text;
+};
+
+// The text elements that lie in the spannen of s (in order, not
+// overlapping), read as the text of one paragraph and filled from f: each
+// element's replacement, in order. Nothing when no known placeholder is
+// found or the content of a text element holds markup.
+[[nodiscard]] std::vector<Aenderung> fuelleTexteIn(std::string_view s,
+                                                   const std::vector<Spanne>& spannen,
+                                                   const felder& f);
+
+// --- Markup (vorlage_tagleser.cpp) -------------------------------------------
+
+// One piece of markup of a text, s[start, ende) from its "<" to its ">".
+struct Tag {
+  std::size_t start = 0;
+  std::size_t ende = 0;
+  // The element's name, up to the first blank, tab, line break, "/" or ">";
+  // empty where the tag has none ("< />"), and for markup that is no tag.
+  std::string_view name;
+  bool schluss = false;  // an end tag, "</name>"
+  bool leer = false;     // an empty-element tag, "<name/>"
+  bool tag = true;       // false: a comment, CDATA section or processing instruction
+};
+
+// Reads the markup of a text piece by piece, front to back. A tag ends at
+// the first ">" outside quoted attribute values; a comment runs from "<!--"
+// to the next "-->" behind that, a CDATA section from "<![CDATA[" to the
+// next "]]>", a processing instruction from "<?" to the next "?>". Text
+// between the pieces is not looked at.
+class TagLeser {
+ public:
+  explicit TagLeser(std::string_view s) : s_(s) {}
+
+  // The next piece of markup. nullopt at the end of the text, and where the
+  // markup cannot be read (a piece that does not end, or a document type
+  // declaration, "<!" without "--" or "[CDATA["), which kaputt() then tells.
+  [[nodiscard]] std::optional<Tag> naechstesMarkup();
+  // The next tag, passing over comments, CDATA sections and processing
+  // instructions; nullopt as naechstesMarkup() gives it.
+  [[nodiscard]] std::optional<Tag> naechster();
+
+  [[nodiscard]] bool kaputt() const { return kaputt_; }
+
+ private:
+  std::optional<Tag> unlesbar();
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  bool kaputt_ = false;
+};
+
+// --- Blocks (vorlage_bloecke.cpp) --------------------------------------------
+
+// The part filled, as fuelleXML() describes it, in the buffer it was
+// written into.
+[[nodiscard]] Puffer fuelleTeil(std::string_view xml, const felder& f);
