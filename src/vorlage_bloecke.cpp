@@ -66,53 +66,75 @@ void pruefeEnde(Knoten& k, std::string_view s, const Tag& t) {
     k.eindeutig = false;
 }
 
-// The Knoten of s in document order, [0] the part itself; nullopt when the
-// markup does not nest.
-std::optional<std::vector<Knoten>> gliedere(std::string_view s) {
+// Builds the Knoten of a part from its markup, piece by piece.
+class Gliederung {
+ public:
+  explicit Gliederung(std::string_view s) : s_(s) {}
+
+  // The Knoten of s in document order, [0] the part itself; nullopt when
+  // the markup does not nest.
+  std::optional<std::vector<Knoten>> lies() && {
+    TagLeser leser(s_);
+    while (const std::optional<Tag> t = leser.naechstesMarkup()) {
+      if (!t->schluss)
+        oeffne(*t);
+      else if (!schliesse(*t))
+        return std::nullopt;
+    }
+    if (leser.kaputt() || !stapel_.empty()) return std::nullopt;
+    return std::move(k_);
+  }
+
+ private:
   struct Offen {
     std::string_view name;
     std::uint32_t knoten;  // the element's own Knoten, or its nearest ancestor's
     bool eigen;            // whether the element is that Knoten
   };
-  std::vector<Knoten> k{{Art::wurzel}};
-  std::vector<Offen> stapel;
 
-  TagLeser leser(s);
-  while (const std::optional<Tag> t = leser.naechstesMarkup()) {
-    const std::uint32_t innen = stapel.empty() ? 0 : stapel.back().knoten;
-    if (t->schluss) {
-      if (stapel.empty() || stapel.back().name != t->name) return std::nullopt;
-      if (stapel.back().eigen) {
-        k[innen].ende = t->ende;
-        // An end tag written otherwise ("</w:p >") is not the "</w:p>" a
-        // paragraph ends at.
-        k[innen].eindeutig = k[innen].eindeutig && t->ende - t->start == 6;
-      } else {
-        pruefeEnde(k[innen], s, *t);
-      }
-      stapel.pop_back();
-      continue;
-    }
-    // A start tag, an empty-element tag, or markup that is no tag.
-    const std::optional<Art> typ = t->tag ? artVon(t->name, k[innen].typ) : std::nullopt;
-    std::uint32_t id = innen;
+  // The Knoten the markup read next stands in.
+  [[nodiscard]] std::uint32_t innen() const { return stapel_.empty() ? 0 : stapel_.back().knoten; }
+
+  // A start tag, an empty-element tag, or markup that is no tag.
+  void oeffne(const Tag& t) {
+    const std::uint32_t eltern = innen();
+    const std::optional<Art> typ = t.tag ? artVon(t.name, k_[eltern].typ) : std::nullopt;
+    std::uint32_t id = eltern;
     if (typ) {
-      id = static_cast<std::uint32_t>(k.size());
-      const Knoten& e = k[innen];
-      k.push_back({.typ = *typ,
-                   .selbstschliessend = t->leer,
-                   .bereich = e.typ == Art::huelle ? e.bereich : innen,
-                   .vorgaenger = e.letztesKind,
-                   .start = t->start,
-                   .ende = t->leer ? t->ende : 0});
-      k[innen].letztesKind = id;
+      id = static_cast<std::uint32_t>(k_.size());
+      const Knoten& e = k_[eltern];
+      k_.push_back({.typ = *typ,
+                    .selbstschliessend = t.leer,
+                    .bereich = e.typ == Art::huelle ? e.bereich : eltern,
+                    .vorgaenger = e.letztesKind,
+                    .start = t.start,
+                    .ende = t.leer ? t.ende : 0});
+      k_[eltern].letztesKind = id;
     }
-    pruefeEnde(k[id], s, *t);
-    if (t->tag && !t->leer) stapel.push_back({t->name, id, typ.has_value()});
+    pruefeEnde(k_[id], s_, t);
+    if (t.tag && !t.leer) stapel_.push_back({t.name, id, typ.has_value()});
   }
-  if (leser.kaputt() || !stapel.empty()) return std::nullopt;
-  return k;
-}
+
+  // An end tag; false where it does not end the element open last.
+  bool schliesse(const Tag& t) {
+    if (stapel_.empty() || stapel_.back().name != t.name) return false;
+    Knoten& k = k_[innen()];
+    if (stapel_.back().eigen) {
+      k.ende = t.ende;
+      // An end tag written otherwise ("</w:p >") is not the "</w:p>" a
+      // paragraph ends at.
+      k.eindeutig = k.eindeutig && t.ende - t.start == 6;
+    } else {
+      pruefeEnde(k, s_, t);
+    }
+    stapel_.pop_back();
+    return true;
+  }
+
+  std::string_view s_;
+  std::vector<Knoten> k_{{Art::wurzel}};
+  std::vector<Offen> stapel_;
+};
 
 // The Knoten directly inside k[id], in document order.
 std::vector<std::uint32_t> kinder(const std::vector<Knoten>& k, std::uint32_t id) {
@@ -352,7 +374,7 @@ class Teilschreiber {
 }  // namespace
 
 Puffer fuelleTeil(std::string_view xml, const felder& f) {
-  const std::optional<std::vector<Knoten>> k = gliedere(xml);
+  const std::optional<std::vector<Knoten>> k = Gliederung(xml).lies();
   if (!k) {
     Puffer aus;
     aus += xml;
