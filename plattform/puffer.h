@@ -3,9 +3,9 @@
 //
 // It lives on malloc and realloc. Where the system can (glibc moves a large
 // block with mremap), growing it does not hold the old and the new block at
-// once, as a std::string does, so a large text needs its own size in memory,
-// not twice that. Running out of memory throws std::bad_alloc, as with a
-// std::string.
+// once, which a growing std::string does, so a large text needs its own size
+// in memory, not twice that. Running out of memory throws std::bad_alloc, as
+// with a std::string. A Puffer moves; it is never copied.
 //
 //   Puffer aus;
 //   aus += "<w:t>";
