@@ -1,16 +1,19 @@
 // Workbook from bytes: opening it and reading both sheets, directly and
 // through the sheet readers of the run. Any input must end in rows or an
 // error, never in a crash, a hang or unbounded memory, and the rows stay
-// within the reader's limits (mappe.h).
+// within the reader's limits (mappe.h). Every application's template is a
+// file name in the program's folder, or refused.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bewerbungsliste.h"
 #include "mappe.h"
 #include "namen.h"
 #include "paketmutator.h"
 #include "pruefe.h"
+#include "text.h"
 
 namespace {
 
@@ -27,6 +30,22 @@ void pruefeGrenzen(const Ergebnis<mappe::Zeilen>& zeilen) {
   PRUEFE(textbytes <= mappe::hoechstensTextbytes);
 }
 
+// The template's file name ends in ".docx" in any letter case and is no
+// path: no "/", "\" or ":" in it, and no stem "." or "..". An empty cell
+// gives the usual template.
+void pruefeVorlage(const zeile& z) {
+  const Ergebnis<std::string> datei = vorlagendatei(z);
+  if (!datei) {
+    PRUEFE(datei.error().text.starts_with("in der Spalte „Vorlage“ steht für "));
+    return;
+  }
+  if (z.vorlage.empty()) PRUEFE(*datei == vorlagenName);
+  PRUEFE(datei->starts_with(z.vorlage) && datei->size() >= 5);
+  const std::string_view stamm = std::string_view(*datei).substr(0, datei->size() - 5);
+  PRUEFE(text::gleichOhneGross(std::string_view(*datei).substr(stamm.size()), ".docx"));
+  PRUEFE(datei->find_first_of("/\\:") == std::string::npos && stamm != "." && stamm != "..");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
@@ -35,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   pruefeGrenzen(mappe->zeilen(blattMeineDaten));
   pruefeGrenzen(mappe->zeilen(blattBewerbungen));
   (void)leseMeineDaten(*mappe);
-  (void)leseBewerbungen(*mappe);
+  if (const auto zeilen = leseBewerbungen(*mappe)) {
+    for (const zeile& z : *zeilen) pruefeVorlage(z);
+  }
   mappe->schliesse();
   return 0;
 }

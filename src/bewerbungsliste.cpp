@@ -1,5 +1,7 @@
 #include "bewerbungsliste.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "text.h"
@@ -36,6 +38,27 @@ std::string zelle(const std::vector<std::string>& reihe, const Spalten& spalten,
   const auto it = spalten.find(kopf);
   if (it == spalten.end() || it->second >= reihe.size()) return {};
   return std::string(text::trimme(reihe[it->second]));
+}
+
+// The ending of a template's file name.
+constexpr std::string_view endung = ".docx";
+
+bool endetAufDocx(std::string_view name) {
+  return name.size() >= endung.size() &&
+         text::gleichOhneGross(name.substr(name.size() - endung.size()), endung);
+}
+
+// Windows takes a file name whose part before the first "." is one of these,
+// in any letter case and with blanks behind it, for a device: "NUL.txt" and
+// "con .docx" are no files, and reading "CON.docx" waits for the console.
+constexpr std::array<std::string_view, 22> geraete = {
+    "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+    "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+
+bool istGeraet(std::string_view stamm) {
+  std::string_view vorn = stamm.substr(0, stamm.find('.'));
+  while (vorn.ends_with(' ')) vorn.remove_suffix(1);
+  return std::ranges::find(geraete, text::klein(vorn)) != geraete.end();
 }
 
 }  // namespace
@@ -106,6 +129,8 @@ Ergebnis<std::vector<zeile>> leseBewerbungen(const mappe::Mappe& m) {
         .ort = zelle(reihe, spalten, spalte::ort),
         .stelle = zelle(reihe, spalten, spalte::stelle),
         .status = zelle(reihe, spalten, spalte::status),
+        .titel = zelle(reihe, spalten, spalte::titel),
+        .vorlage = zelle(reihe, spalten, spalte::vorlage),
     };
     if (!z.firma.empty()) liste.push_back(std::move(z));
   }
@@ -123,14 +148,30 @@ bool offen(const zeile& z) {
 }
 
 std::string ansprechpartner(const zeile& z) {
-  return text::einfacheLeerzeichen(z.anrede + " " + z.vorname + " " + z.nachname);
+  return text::einfacheLeerzeichen(z.anrede + " " + z.titel + " " + z.vorname + " " + z.nachname);
 }
 
 std::string briefanrede(const zeile& z) {
   const std::string anrede = text::klein(z.anrede);
+  const std::string name = z.titel.empty() ? z.nachname : z.titel + " " + z.nachname;
   if (!z.nachname.empty()) {
-    if (anrede == "frau") return "Sehr geehrte Frau " + z.nachname;
-    if (anrede == "herr") return "Sehr geehrter Herr " + z.nachname;
+    if (anrede == "frau") return "Sehr geehrte Frau " + name;
+    if (anrede == "herr") return "Sehr geehrter Herr " + name;
   }
   return "Sehr geehrte Damen und Herren";
+}
+
+Ergebnis<std::string> vorlagendatei(const zeile& z) {
+  if (z.vorlage.empty()) return std::string(vorlagenName);
+  const bool mitEndung = endetAufDocx(z.vorlage);
+  const std::string_view stamm =
+      std::string_view(z.vorlage).substr(0, z.vorlage.size() - (mitEndung ? endung.size() : 0));
+  if (z.vorlage.find_first_of("/\\:") != std::string::npos || stamm == "." || stamm == ".." ||
+      istGeraet(stamm)) {
+    return fehler("in der Spalte „" + std::string(spalte::vorlage) + "“ steht für " + z.firma +
+                  " " + text::zitiert(z.vorlage) +
+                  ". Dort darf nur der Name einer Vorlage im Ordner des Programms stehen, ohne "
+                  "Ordner davor, zum Beispiel \"Anschreiben_Initiativ\".");
+  }
+  return mitEndung ? z.vorlage : z.vorlage + std::string(endung);
 }

@@ -17,11 +17,15 @@
 // pflichtangaben (namen.h), "Mein Name" to "Meine E-Mail".
 using meineDaten = std::map<std::string, std::string, std::less<>>;
 
-// One application; every field trimmed, firma never empty. The empty default
-// initialisers let a test name only the fields it cares about.
+// One application; every field trimmed, firma never empty, a field empty
+// where its column is missing. titel is an academic title as typed ("Dr.",
+// "Prof. Dr."); vorlage names the application's template (vorlagendatei).
+// The fields stand in the order of bewerbungsspalten (namen.h). The empty
+// default initialisers let a test name only the fields it cares about.
 struct zeile {
   std::string firma{}, anrede{}, vorname{}, nachname{}, strasse{};
   std::string plz{}, ort{}, stelle{}, status{};
+  std::string titel{}, vorlage{};
   friend bool operator==(const zeile&, const zeile&) = default;
 };
 
@@ -50,10 +54,30 @@ struct zeile {
 // Whether a letter is due: status empty or "offen" in any letter case.
 [[nodiscard]] bool offen(const zeile& z);
 
-// "Frau Dr. Anna Müller"-style contact line: anrede, vorname, nachname joined
-// by single blanks; empty when all three are empty.
+// "Frau Dr. Anna Müller"-style contact line: the words of anrede, titel,
+// vorname and nachname joined by single blanks; empty when all four are empty.
 [[nodiscard]] std::string ansprechpartner(const zeile& z);
 
-// "Sehr geehrte Frau <nachname>", "Sehr geehrter Herr <nachname>", or
-// "Sehr geehrte Damen und Herren".
+// "Sehr geehrte Frau <nachname>" when anrede is "frau" in any letter case,
+// "Sehr geehrter Herr <nachname>" when it is "herr", each with the title and
+// a blank before the surname where titel is not empty ("Sehr geehrte Frau
+// Dr. Schäfer"); "Sehr geehrte Damen und Herren" for any other anrede or an
+// empty nachname. titel and nachname go in as they are.
 [[nodiscard]] std::string briefanrede(const zeile& z);
+
+// The file name of the row's template, which lies in the program's folder:
+// "Anschreiben_Vorlage.docx" (vorlagenName) when vorlage is empty; vorlage
+// itself when it ends in ".docx" in any letter case ("Initiativ.DOCX");
+// otherwise vorlage with ".docx" appended ("Initiativ" gives
+// "Initiativ.docx"). Refused, because it is no name of a file in that
+// folder, is a vorlage that holds "/", "\" or ":", whose stem (the file
+// name without ".docx") is "." or "..", or whose stem up to its first "."
+// is, without blanks at its end and in any letter case, a device name of
+// Windows: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9 ("nul.docx" and
+// "Con.Brief" as well, which Windows takes for its devices). Error:
+//   in der Spalte „Vorlage“ steht für <firma> "<vorlage>". Dort darf nur der
+//   Name einer Vorlage im Ordner des Programms stehen, ohne Ordner davor, zum
+//   Beispiel "Anschreiben_Initiativ".
+// (<vorlage> as text::zitiert writes it.) Whether the file is there is the
+// caller's question.
+[[nodiscard]] Ergebnis<std::string> vorlagendatei(const zeile& z);

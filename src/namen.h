@@ -20,7 +20,10 @@
 #include <array>
 #include <string_view>
 
-// The two inputs and the output folder, in the program's folder.
+// The two inputs and the output folder, in the program's folder. The
+// template is the one of every application whose column "Vorlage" is empty
+// or missing; other templates lie beside it (vorlagendatei in
+// bewerbungsliste.h).
 inline constexpr std::string_view mappenName = "Bewerbungsliste.xlsx";
 inline constexpr std::string_view vorlagenName = "Anschreiben_Vorlage.docx";
 inline constexpr std::string_view ausgabeName = "Bewerbungen";
@@ -93,6 +96,8 @@ inline constexpr std::string_view plz = "PLZ";
 inline constexpr std::string_view ort = "Ort";
 inline constexpr std::string_view stelle = "Stelle";
 inline constexpr std::string_view status = "Status";
+inline constexpr std::string_view titel = "Titel";
+inline constexpr std::string_view vorlage = "Vorlage";
 
 }  // namespace spalte
 
@@ -104,7 +109,7 @@ struct Bewerbungsspalte {
 
 // Every column the program reads, in the order of zeile's fields; the
 // required ones are checked in this order, so the first one missing is named.
-inline constexpr std::array<Bewerbungsspalte, 9> bewerbungsspalten = {{
+inline constexpr std::array<Bewerbungsspalte, 11> bewerbungsspalten = {{
     {spalte::firma, true},
     {spalte::anrede, false},
     {spalte::vorname, false},
@@ -114,4 +119,6 @@ inline constexpr std::array<Bewerbungsspalte, 9> bewerbungsspalten = {{
     {spalte::ort, true},
     {spalte::stelle, true},
     {spalte::status, false},
+    {spalte::titel, false},
+    {spalte::vorlage, false},
 }};

@@ -150,6 +150,23 @@ TEST(Bewerbungen, LiestZeilenNachSpaltennamen) {
   EXPECT_EQ(*liste, erwartet);
 }
 
+// Titel and Vorlage are read like the other columns, in any place of row 1
+// and trimmed; without them both fields are empty (LiestZeilenNachSpaltennamen).
+TEST(Bewerbungen, LiestTitelUndVorlage) {
+  const Zeilen blatt = {
+      {" Vorlage ", "Firma", "Strasse", "PLZ", "Ort", "Stelle", "Nachname", "Titel"},
+      {" Initiativ\u00A0", "Klinikum Nord", "", "", "", "", "Berg", " Prof.  Dr. "},
+      {"", "Stadtwerke"},
+  };
+  const auto liste = leseBewerbungen(mappeMit({{"Bewerbungen", blatt}}));
+  ASSERT_TRUE(liste.has_value()) << liste.error().text;
+  const std::vector<zeile> erwartet = {
+      {.firma = "Klinikum Nord", .nachname = "Berg", .titel = "Prof.  Dr.", .vorlage = "Initiativ"},
+      {.firma = "Stadtwerke"},
+  };
+  EXPECT_EQ(*liste, erwartet);
+}
+
 TEST(Bewerbungen, Fehler) {
   struct Fall {
     std::string name;
@@ -229,6 +246,7 @@ TEST(Regeln, Offen) {
 TEST(Regeln, AnsprechpartnerUndBriefanrede) {
   struct Fall {
     std::string anrede, vorname, nachname, ansprechpartner, briefanrede;
+    std::string titel = "";
   };
   const std::string neutral = "Sehr geehrte Damen und Herren";
   const std::vector<Fall> faelle = {
@@ -241,12 +259,97 @@ TEST(Regeln, AnsprechpartnerUndBriefanrede) {
       {"Frau Dr.", "", "Meier", "Frau Dr. Meier", neutral},
       {"Divers", "Kim", "Meier", "Divers Kim Meier", neutral},
       {"", "", "", "", neutral},
+      // With a title: in the contact line after the form of address, in the
+      // salutation before the surname, where there is one.
+      {"Frau", "Anna", "Schäfer", "Frau Dr. Anna Schäfer", "Sehr geehrte Frau Dr. Schäfer", "Dr."},
+      {"Herr", "", "Berg", "Herr Prof. Dr. Berg", "Sehr geehrter Herr Prof. Dr. Berg", "Prof. Dr."},
+      {"frau", "Eva", "von Bülow", "frau Dr. med. Eva von Bülow",
+       "Sehr geehrte Frau Dr. med. von Bülow", "Dr. med."},
+      {"Herr", "", "Berg", "Herr Prof. Dr. Berg", "Sehr geehrter Herr Prof.  Dr. Berg",
+       "Prof.  Dr."},
+      {"Herr", "Max", "", "Herr Dr. Max", neutral, "Dr."},
+      {"Frau", "", "", "Frau Dr.", neutral, "Dr."},
+      {"Divers", "Kim", "Meier", "Divers Dr. Kim Meier", neutral, "Dr."},
+      {"", "Kim", "Meier", "Dr. Kim Meier", neutral, "Dr."},
+      {"", "", "", "Dr.", neutral, "Dr."},
   };
   for (const auto& f : faelle) {
-    SCOPED_TRACE(f.anrede + "|" + f.vorname + "|" + f.nachname);
-    const zeile z{.anrede = f.anrede, .vorname = f.vorname, .nachname = f.nachname};
+    SCOPED_TRACE(f.anrede + "|" + f.titel + "|" + f.vorname + "|" + f.nachname);
+    const zeile z{
+        .anrede = f.anrede, .vorname = f.vorname, .nachname = f.nachname, .titel = f.titel};
     EXPECT_EQ(ansprechpartner(z), f.ansprechpartner);
     EXPECT_EQ(briefanrede(z), f.briefanrede);
+  }
+}
+
+// The cell "Vorlage" as typed, read by leseBewerbungen, to the file name of
+// the template; a row with an empty datei is refused, its value shown as
+// gezeigt.
+TEST(Regeln, Vorlagendatei) {
+  struct Fall {
+    std::string zelle;
+    std::string datei;
+    std::string gezeigt = "";
+  };
+  const std::vector<Fall> faelle = {
+      {"", "Anschreiben_Vorlage.docx"},
+      {" \u00A0", "Anschreiben_Vorlage.docx"},
+      {"Initiativ", "Initiativ.docx"},
+      {"Initiativ.docx", "Initiativ.docx"},
+      {"\u00A0Initiativ.docx ", "Initiativ.docx"},
+      {"Initiativ.DOCX", "Initiativ.DOCX"},
+      {"Initiativ.Docx", "Initiativ.Docx"},
+      {"Initiativ.doc", "Initiativ.doc.docx"},
+      {"Initiativ docx", "Initiativ docx.docx"},
+      {"Ausbildung.docx.docx", "Ausbildung.docx.docx"},
+      {"Anschreiben Ausbildung (kurz)", "Anschreiben Ausbildung (kurz).docx"},
+      {"Über uns – 2027", "Über uns – 2027.docx"},
+      {".docx", ".docx"},
+      {"...", "....docx"},
+      {"CON1", "CON1.docx"},
+      {"COM10.docx", "COM10.docx"},
+      {"Console", "Console.docx"},
+      {"LPT", "LPT.docx"},
+      // A folder in front, a drive, a stream: no name of a file beside the
+      // program.
+      {"Vorlagen/Initiativ", "", "\"Vorlagen/Initiativ\""},
+      {"Vorlagen\\Initiativ.docx", "", "\"Vorlagen\\\\Initiativ.docx\""},
+      {"C:\\Vorlagen\\Initiativ", "", "\"C:\\\\Vorlagen\\\\Initiativ\""},
+      {"C:Initiativ", "", "\"C:Initiativ\""},
+      {"Initiativ.docx:Zone.Identifier", "", "\"Initiativ.docx:Zone.Identifier\""},
+      {"../Initiativ", "", "\"../Initiativ\""},
+      {"/", "", "\"/\""},
+      {".", "", "\".\""},
+      {"..", "", "\"..\""},
+      {"..docx", "", "\"..docx\""},
+      {" ...DOCX\u00A0", "", "\"...DOCX\""},
+      // Windows' devices, also with an ending or blanks after the name.
+      {"CON", "", "\"CON\""},
+      {"nul.docx", "", "\"nul.docx\""},
+      {"Aux.Brief", "", "\"Aux.Brief\""},
+      {"PRN .docx", "", "\"PRN .docx\""},
+      {"com1", "", "\"com1\""},
+      {"LPT9.DOCX", "", "\"LPT9.DOCX\""},
+  };
+  Zeilen blatt = {{"Firma", "Strasse", "PLZ", "Ort", "Stelle", "Vorlage"}};
+  for (const Fall& f : faelle) blatt.push_back({"Müller & Söhne", "", "", "", "", f.zelle});
+  const auto liste = leseBewerbungen(mappeMit({{"Bewerbungen", blatt}}));
+  ASSERT_TRUE(liste.has_value()) << liste.error().text;
+  ASSERT_EQ(liste->size(), faelle.size());
+  for (std::size_t i = 0; i < faelle.size(); ++i) {
+    const Fall& f = faelle[i];
+    SCOPED_TRACE(f.zelle);
+    const Ergebnis<std::string> datei = vorlagendatei((*liste)[i]);
+    if (!f.datei.empty()) {
+      ASSERT_TRUE(datei.has_value()) << datei.error().text;
+      EXPECT_EQ(*datei, f.datei);
+      continue;
+    }
+    ASSERT_FALSE(datei.has_value()) << *datei;
+    EXPECT_EQ(datei.error().text,
+              "in der Spalte „Vorlage“ steht für Müller & Söhne " + f.gezeigt +
+                  ". Dort darf nur der Name einer Vorlage im Ordner des Programms stehen, ohne "
+                  "Ordner davor, zum Beispiel \"Anschreiben_Initiativ\".");
   }
 }
 
