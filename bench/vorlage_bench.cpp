@@ -5,7 +5,8 @@
 //   Boden      the template read once (inflated by libzip); per letter every
 //              entry deflated anew by one reused zlib stream at level 6, no
 //              filling, the plainest ZIP written to a .tmp file and renamed;
-//   Brief      schreibeBrief, the whole letter writer;
+//   Brief      schreibeBrief from the opened template, the whole letter
+//              writer as a run uses it for each letter;
 //   Programm   the release program on a workbook of 1,000 rows, 800 of them
 //              open, with the same template: wall time per letter and the
 //              program's peak memory;
@@ -148,8 +149,10 @@ BENCHMARK(Boden)->Iterations(2000)->Repetitions(3)->Unit(benchmark::kMillisecond
 
 void Brief(benchmark::State& state) {
   const std::string ziel = (arbeitsordner() / "brief.docx").string();
+  const Ergebnis<Vorlage> geoeffnet = Vorlage::oeffne(vorlage);
+  if (!geoeffnet) return state.SkipWithError("Vorlage::oeffne");
   for (auto _ : state)
-    if (!schreibeBrief(vorlage, ziel, werte)) state.SkipWithError("schreibeBrief");
+    if (!schreibeBrief(*geoeffnet, ziel, werte)) state.SkipWithError("schreibeBrief");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Brief)->Iterations(2000)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();

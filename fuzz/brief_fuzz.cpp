@@ -1,6 +1,7 @@
 // Writing a letter from any template package.
 //
-// The input is written as the template, then schreibeBrief runs. A failure
+// The input is written as the template, which is opened; then schreibeBrief
+// writes a letter from it. A failure, of the opening or of the letter,
 // leaves neither the letter nor its ".tmp" file; a success leaves the letter
 // and no ".tmp" file, and the letter is a package with the template's entry
 // names in the template's order.
@@ -73,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
     PRUEFE(datei && datei->schreibe(bytes) && datei->schliesse());
   }
 
-  const Ergebnis<> geschrieben = schreibeBrief(vorlage, ziel, briefwerte());
+  const Ergebnis<Vorlage> geoeffnet = Vorlage::oeffne(vorlage);
+  const Ergebnis<> geschrieben = geoeffnet ? schreibeBrief(*geoeffnet, ziel, briefwerte())
+                                           : std::unexpected(geoeffnet.error());
   PRUEFE(!dateien::gibtEs(ziel + ".tmp"));
   if (!geschrieben) {
     PRUEFE(!dateien::gibtEs(ziel));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <istream>
 #include <limits>
+#include <map>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -52,12 +53,44 @@ std::string alsText(const kalender::Datum& d) {
   return puffer;
 }
 
+// Whether the template of every open row is there, in list order, before
+// anything is written: a row whose template is refused or missing would
+// otherwise stop the run in the middle of its letters.
+Ergebnis<> pruefeVorlagen(const std::vector<zeile>& zeilen, std::string_view ordner) {
+  for (const zeile& zl : zeilen) {
+    if (!offen(zl)) continue;
+    const Ergebnis<std::string> datei = vorlagendatei(zl);
+    if (!datei) return std::unexpected(datei.error());
+    if (dateien::gibtEs(dateien::verbinde(ordner, *datei))) continue;
+    return fehler("die Vorlage " + text::zitiert(*datei) + " für " + zl.firma +
+                  " fehlt. Legen Sie die Datei in den Ordner mit " + std::string(mappenName) +
+                  ", oder tragen Sie in der Spalte „" + std::string(spalte::vorlage) +
+                  "“ den richtigen Namen ein.");
+  }
+  return {};
+}
+
+// The run's templates by file name, each opened at its first letter.
+using Vorlagen = std::map<std::string, Vorlage, std::less<>>;
+
+// The row's template: one of geoeffnet, or opened from ordner and kept there.
+Ergebnis<const Vorlage*> vorlageFuer(const zeile& zl, std::string_view ordner,
+                                     Vorlagen& geoeffnet) {
+  const Ergebnis<std::string> datei = vorlagendatei(zl);
+  if (!datei) return std::unexpected(datei.error());
+  if (const auto it = geoeffnet.find(*datei); it != geoeffnet.end()) return &it->second;
+  Ergebnis<Vorlage> neu = Vorlage::oeffne(dateien::verbinde(ordner, *datei));
+  if (!neu) return std::unexpected(neu.error());
+  return &geoeffnet.emplace(*datei, std::move(*neu)).first->second;
+}
+
 // Writes every open application's letter that does not exist yet, prints a
 // line for each and counts the rows. Stops at the first letter that cannot
 // be written.
 Ergebnis<> schreibeBriefe(const std::vector<zeile>& zeilen, const meineDaten& daten,
-                          std::string_view vorlage, std::string_view ausgabe, std::ostream& aus,
+                          std::string_view ordner, std::string_view ausgabe, std::ostream& aus,
                           Zaehler& z) {
+  Vorlagen vorlagen;
   const std::string datum = alsText(kalender::heute());
   const std::string name = wert(daten, platzhalter::meinName);
   for (const zeile& zl : zeilen) {
@@ -72,8 +105,11 @@ Ergebnis<> schreibeBriefe(const std::vector<zeile>& zeilen, const meineDaten& da
       ++z.schonDa;
       continue;
     }
-    if (auto geschrieben = schreibeBrief(vorlage, ziel, briefFelder(zl, daten, datum));
-        !geschrieben) {
+    const Ergebnis<const Vorlage*> vorlage = vorlageFuer(zl, ordner, vorlagen);
+    const Ergebnis<> geschrieben =
+        vorlage ? schreibeBrief(**vorlage, ziel, briefFelder(zl, daten, datum))
+                : std::unexpected(vorlage.error());
+    if (!geschrieben) {
       return fehler("der Brief an " + zl.firma +
                     " ließ sich nicht schreiben: " + geschrieben.error().text);
     }
@@ -155,6 +191,7 @@ Ergebnis<> lauf(std::ostream& aus) {
   if (!daten) return std::unexpected(daten.error());
   auto zeilen = leseBewerbungen(*mappe);
   if (!zeilen) return std::unexpected(zeilen.error());
+  if (auto da = pruefeVorlagen(*zeilen, *ordner); !da) return da;
 
   if (auto angelegt = dateien::legeOrdnerAn(ausgabe); !angelegt) {
     return fehler("der Ordner " + text::zitiert(ausgabeName) +
@@ -162,8 +199,7 @@ Ergebnis<> lauf(std::ostream& aus) {
   }
 
   Zaehler z;
-  if (auto geschrieben = schreibeBriefe(*zeilen, *daten, vorlagenPfad, ausgabe, aus, z);
-      !geschrieben)
+  if (auto geschrieben = schreibeBriefe(*zeilen, *daten, *ordner, ausgabe, aus, z); !geschrieben)
     return geschrieben;
   druckeZusammenfassung(aus, z);
   if (z.neu > 0) ordnerZeigen(ausgabe);

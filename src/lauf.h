@@ -2,11 +2,11 @@
 // and the console entry around it.
 //
 // lauf works in the folder of the executable only, never in the working
-// directory: it reads "Bewerbungsliste.xlsx", fills "Anschreiben_Vorlage.docx"
-// once per open application into the folder "Bewerbungen" (the names of
-// namen.h), prints one line per letter and a summary, and shows the folder
-// when it wrote a new letter. It never writes to the workbook or to the
-// template.
+// directory: it reads "Bewerbungsliste.xlsx", fills the template of each open
+// application, "Anschreiben_Vorlage.docx" or the one its column "Vorlage"
+// names, into a letter in the folder "Bewerbungen" (the names of namen.h),
+// prints one line per letter and a summary, and shows the folder when it
+// wrote a new letter. It never writes to the workbook or to a template.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +28,22 @@
 //   Bewerbungsliste.xlsx lässt sich nicht lesen (<reader's text>). Ist die
 //     Datei in Excel gespeichert?
 //   the errors of leseMeineDaten and leseBewerbungen, unchanged
+//   the error of vorlagendatei for the first open row whose column
+//     "Vorlage" names no file, unchanged
+//   die Vorlage "<datei>" für <firma> fehlt. Legen Sie die Datei in den
+//     Ordner mit Bewerbungsliste.xlsx, oder tragen Sie in der Spalte
+//     „Vorlage“ den richtigen Namen ein.
 //   der Ordner "Bewerbungen" lässt sich nicht anlegen: <cause>
 //   der Brief an <firma> ließ sich nicht schreiben: <cause>
+// After reading the sheets and before it makes the output folder, the run
+// checks the template of every open row in list order (a row that is not
+// open needs none): its file name (vorlagendatei, <datei> above) and a
+// status query of that file in the program's folder. The first row at
+// fault ends the run with nothing created, the output folder neither.
+// A template is opened (Vorlage::oeffne) at the first letter that needs
+// it and kept to the run's end, so each is read once per run, and never
+// in a run without a letter to write; one that cannot be opened fails that
+// letter, its cause "die Vorlage "<pfad>" lässt sich nicht öffnen: <grund>".
 // The workbook is closed on every way out.
 [[nodiscard]] Ergebnis<> lauf(std::ostream& aus);
 

@@ -14,10 +14,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "fehler.h"
+
+namespace archiv {
+class Leser;
+}
 
 // Placeholder key ("Firma", "Mein Name", ...) to the value of one letter.
 using felder = std::map<std::string, std::string, std::less<>>;
@@ -123,23 +128,47 @@ struct Fuellung {
 // unchanged.
 [[nodiscard]] std::string fuelleElementtexte(std::string_view xml, const felder& f);
 
-// Writes the letter ziel (UTF-8 path) from the template vorlage: every entry
+// A template opened for letters: the file read whole into memory at
+// opening and checked as a package, so that any number of letters is
+// written from it without reading the file again. A run opens each of its
+// templates once, at the first letter that needs it.
+class Vorlage {
+ public:
+  // Reads and checks the template at pfad (UTF-8 path). Error, when the
+  // file cannot be read, is no ZIP archive, has no main document or holds
+  // an entry that no letter can take:
+  //   die Vorlage "<pfad>" lässt sich nicht öffnen: <grund>
+  // with the path as dateien::zitiert writes it and <grund>, by cause: the
+  // platform's text for a file it cannot read; "zip: not a valid zip file"
+  // for an empty file, the ZIP layer's text for other bytes that are no
+  // archive ("Not a zip archive"); "das Hauptdokument word/document.xml
+  // fehlt"; for the first entry at fault in the template's order (<name>
+  // as stored, quoted as text::zitiert writes it, checked in this order for
+  // each entry) "der Eintrag "<name>" ist mit einem Kennwort geschützt"
+  // (encrypted), "der Eintrag "<name>" ist mit einem unbekannten Verfahren
+  // gepackt" (any method but Stored and Deflate), "der Eintrag "<name>"
+  // steht zweimal darin" (a name, byte for byte, that an entry before it
+  // has). Opening creates nothing and leaves the file as it is.
+  [[nodiscard]] static Ergebnis<Vorlage> oeffne(std::string_view pfad);
+
+  Vorlage(Vorlage&&) noexcept;
+  Vorlage& operator=(Vorlage&&) noexcept;
+  ~Vorlage();
+
+ private:
+  explicit Vorlage(std::unique_ptr<archiv::Leser> paket);
+  friend Ergebnis<> schreibeBrief(const Vorlage& vorlage, std::string_view ziel, const felder& f);
+
+  std::unique_ptr<archiv::Leser> paket_;  // never null but in a moved-from Vorlage
+};
+
+// Writes the letter ziel (UTF-8 path) from the opened template: every entry
 // of the template in its order and with its header, Deflate-compressed, the
 // text parts (istTextTeil) and data parts (istDatenTeil) filled with f.
-// Written to ziel + ".tmp", closed, then renamed to ziel.
-// Errors: "die Vorlage "<vorlage>" lässt sich nicht öffnen: <grund>" (the
-// path as dateien::zitiert writes it) when the template cannot be read, is
-// no ZIP archive (an empty file gives the cause "zip: not a valid zip
-// file"), has no main document (cause "das Hauptdokument word/document.xml
-// fehlt") or holds an entry that no letter can take, the first such in the
-// template's order (<name> as stored, in quotes as text::zitiert writes it):
-// "der Eintrag "<name>" ist mit einem Kennwort geschützt" (encrypted), "der
-// Eintrag "<name>" ist mit einem unbekannten Verfahren gepackt" (any method
-// but Stored and Deflate), "der Eintrag "<name>" steht zweimal darin" (a
-// name, byte for byte, that an entry before it has; checked in this order
-// for each entry); otherwise the platform's error unchanged. A template that
-// fails to open leaves nothing behind. Every later failure before the rename
-// leaves neither the ".tmp" file nor a file at ziel; a failed rename leaves
-// the complete ".tmp" file.
-[[nodiscard]] Ergebnis<> schreibeBrief(std::string_view vorlage, std::string_view ziel,
+// Written to ziel + ".tmp", closed, then renamed to ziel. Errors are the
+// platform's, unchanged (creating the ".tmp" file, reading an entry as in
+// "read word/media/bild.bin: CRC error", writing, renaming). A failure
+// before the rename leaves neither the ".tmp" file nor a file at ziel; a
+// failed rename leaves the complete ".tmp" file. The template is only read.
+[[nodiscard]] Ergebnis<> schreibeBrief(const Vorlage& vorlage, std::string_view ziel,
                                        const felder& f);

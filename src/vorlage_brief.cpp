@@ -3,6 +3,7 @@
 #include "vorlage_intern.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -55,15 +56,6 @@ Ergebnis<archiv::Leser> liesVorlage(std::string_view vorlage) {
                            [](const archiv::Kopf& k) { return k.name == hauptdokument; }))
     return fehler("das Hauptdokument " + std::string(hauptdokument) + " fehlt");
   if (Ergebnis<> lesbar = pruefeEintraege(*paket); !lesbar) return std::unexpected(lesbar.error());
-  return paket;
-}
-
-// The template opened for letters; its errors as schreibeBrief() gives them.
-Ergebnis<archiv::Leser> oeffneVorlage(std::string_view vorlage) {
-  Ergebnis<archiv::Leser> paket = liesVorlage(vorlage);
-  if (!paket)
-    return fehler("die Vorlage " + dateien::zitiert(vorlage) +
-                  " lässt sich nicht öffnen: " + paket.error().text);
   return paket;
 }
 
@@ -124,9 +116,22 @@ Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& 
   return brief.beende();
 }
 
-// Writes the letter ziel from the opened template, as schreibeBrief() does
-// once the template is open.
-Ergebnis<> schreibeAus(const archiv::Leser& vorlage, std::string_view ziel, const felder& f) {
+}  // namespace
+
+Vorlage::Vorlage(std::unique_ptr<archiv::Leser> paket) : paket_(std::move(paket)) {}
+Vorlage::Vorlage(Vorlage&&) noexcept = default;
+Vorlage& Vorlage::operator=(Vorlage&&) noexcept = default;
+Vorlage::~Vorlage() = default;
+
+Ergebnis<Vorlage> Vorlage::oeffne(std::string_view pfad) {
+  Ergebnis<archiv::Leser> paket = liesVorlage(pfad);
+  if (!paket)
+    return fehler("die Vorlage " + dateien::zitiert(pfad) +
+                  " lässt sich nicht öffnen: " + paket.error().text);
+  return Vorlage(std::make_unique<archiv::Leser>(std::move(*paket)));
+}
+
+Ergebnis<> schreibeBrief(const Vorlage& vorlage, std::string_view ziel, const felder& f) {
   const std::string tmp = std::string(ziel) + ".tmp";
   Ergebnis<dateien::Datei> datei = dateien::Datei::erzeuge(tmp);
   if (!datei) return std::unexpected(datei.error());
@@ -135,13 +140,11 @@ Ergebnis<> schreibeAus(const archiv::Leser& vorlage, std::string_view ziel, cons
     (void)datei->schliesse();
     (void)dateien::loesche(tmp);
   });
-  if (Ergebnis<> gepackt = packe(vorlage, f, *datei); !gepackt) return gepackt;
+  if (Ergebnis<> gepackt = packe(*vorlage.paket_, f, *datei); !gepackt) return gepackt;
   if (Ergebnis<> zu = datei->schliesse(); !zu) return zu;
   aufraeumen.abbrechen();
   return dateien::benenneUm(tmp, ziel);
 }
-
-}  // namespace
 
 bool istTextTeil(std::string_view name) {
   return name == hauptdokument || name.starts_with("word/header") ||
@@ -157,10 +160,4 @@ bool istDatenTeil(std::string_view name) {
   const std::string_view nummer =
       name.substr(vorn.size(), name.size() - vorn.size() - hinten.size());
   return std::ranges::all_of(nummer, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-Ergebnis<> schreibeBrief(std::string_view vorlage, std::string_view ziel, const felder& f) {
-  const Ergebnis<archiv::Leser> paket = oeffneVorlage(vorlage);
-  if (!paket) return std::unexpected(paket.error());
-  return schreibeAus(*paket, ziel, f);
 }

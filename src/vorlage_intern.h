@@ -7,7 +7,7 @@
 //   vorlage_bloecke.cpp   the blocks of a part and which blank paragraphs go
 //                         (fuelleXML)
 //   vorlage_daten.cpp     data parts (fuelleElementtexte)
-//   vorlage_brief.cpp     the letter's package (schreibeBrief)
+//   vorlage_brief.cpp     the letter's package (Vorlage, schreibeBrief)
 #pragma once
 
 #include <cstddef>

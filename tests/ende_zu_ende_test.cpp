@@ -16,10 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "absatztexte.h"
@@ -69,6 +72,23 @@ const std::string briefB = "Anschreiben Lena Bergmann – Bäckerei Weiß KG (Fi
 const std::string briefD =
     "Anschreiben Lena Bergmann – Stadtwerke Lüneburg GmbH (Sachbearbeitung).docx";
 
+// The row with wert in its cell "Vorlage", which the rows above leave out.
+std::vector<std::string> mitVorlage(std::vector<std::string> reihe, std::string_view wert) {
+  const std::vector<std::string> kopf = bewerbungsKopf();
+  const auto i = static_cast<std::size_t>(std::ranges::find(kopf, spalte::vorlage) - kopf.begin());
+  reihe.resize(std::max(reihe.size(), i + 1));
+  reihe[i] = wert;
+  return reihe;
+}
+
+// The message of a run whose open row names a template that is not there,
+// as the console shows it.
+std::string fehlendeVorlage(std::string_view datei, std::string_view firma) {
+  return "Die Vorlage \"" + std::string(datei) + "\" für " + std::string(firma) +
+         " fehlt. Legen Sie die Datei in den Ordner mit Bewerbungsliste.xlsx, oder tragen Sie in "
+         "der Spalte „Vorlage“ den richtigen Namen ein.";
+}
+
 // The entry of a DOCX (ZIP) file, or "" when it has none.
 std::string eintrag(const fs::path& docx, std::string_view name) {
   auto leser = archiv::Leser::oeffne(lies(docx));
@@ -114,7 +134,8 @@ struct Fehlerfall {
   std::vector<fs::path> leereDateien = {};
   std::string vorher = "";
   std::string meldung;
-  bool keinBrief = false;  // the output folder is made and stays empty
+  bool keinBrief = false;   // the output folder is made and stays empty
+  bool keinOrdner = false;  // the run ends before it makes the output folder
 };
 
 // The message with the folder's full path in place of "{ordner}".
@@ -241,6 +262,128 @@ TEST_F(EndeZuEnde, BeispielbriefeLesenSichRichtig) {
   }
 }
 
+// A list that LibreOffice Calc wrote, with the columns "Titel" and
+// "Vorlage" (tests/daten/lauf/): two templates in one run, each letter from
+// the one its row names ("Anschreiben_Initiativ", " Anschreiben_Initiativ.docx "
+// with blanks, "Anschreiben_Vorlage", or nothing), the title in the contact
+// line and the salutation. The closed rows name a template that is gone and
+// a path, which no run looks at. The second run writes nothing and opens no
+// template: they may be anything by then.
+TEST_F(EndeZuEnde, TitelUndVorlageAusLibreOffice) {
+  const fs::path daten = fs::path(TESTDATEN) / "lauf";
+  const fs::path ordner = programmOrdner();
+  fs::copy_file(daten / mappenName, ordner / mappenName);
+  fs::copy_file(daten / vorlagenName, ordner / vorlagenName);
+  fs::copy_file(daten / "Anschreiben_Initiativ.docx", ordner / "Anschreiben_Initiativ.docx");
+  const fs::path briefe = ordner / ausgabeName;
+
+  struct Brief {
+    std::string datei;
+    std::vector<std::string> zeilen;  // paragraphs the letter holds
+    std::string nicht;                // the other template's sentence
+  };
+  const std::string stelle = "mit großem Interesse habe ich Ihre Stellenanzeige gelesen.";
+  const std::string initiativ = "ich bewerbe mich unaufgefordert bei ";
+  const std::vector<Brief> erwartet = {
+      {"Anschreiben Lena Bergmann – Klinikum Nord gGmbH (Stationsleitung).docx",
+       {"Frau Dr. Anna Schäfer", "Bewerbung als Stationsleitung", "Sehr geehrte Frau Dr. Schäfer,",
+        stelle},
+       initiativ},
+      {"Anschreiben Lena Bergmann – Institut Berg & Partner.docx",
+       {"Herr Prof. Dr. Berg", "04109 Leipzig", "Initiativbewerbung",
+        "Sehr geehrter Herr Prof. Dr. Berg,",
+        initiativ + "Institut Berg & Partner, weil mich Ihre Arbeit überzeugt."},
+       stelle},
+      {"Anschreiben Lena Bergmann – Stadtbibliothek Plauen.docx",
+       {"Stadtbibliothek Plauen", "Initiativbewerbung", "Sehr geehrte Damen und Herren,",
+        initiativ + "Stadtbibliothek Plauen, weil mich Ihre Arbeit überzeugt."},
+       stelle},
+      {"Anschreiben Lena Bergmann – Praxis am See (Praxismanagement).docx",
+       {"Frau Dr. med. Eva von Bülow", "Bewerbung als Praxismanagement",
+        "Sehr geehrte Frau Dr. med. von Bülow,", stelle},
+       initiativ},
+  };
+
+  const Ausgang erster = starte(ordner);
+  std::string zeilen;
+  for (const Brief& b : erwartet) zeilen += "  NEU:       " + b.datei + "\n";
+  EXPECT_EQ(erster.aus, banner + zeilen +
+                            "\nFertig: 4 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
+                            "2 Firmen übersprungen, weil der Status nicht „offen“ ist.\n" +
+                            hinweis + "\n" + aufforderung);
+  EXPECT_EQ(erster.code, 0);
+  std::vector<std::string> namen;
+  for (const Brief& b : erwartet) {
+    SCOPED_TRACE(b.datei);
+    namen.push_back(b.datei);
+    const auto absaetze = absatzTexte(eintrag(briefe / b.datei, "word/document.xml"));
+    ASSERT_TRUE(absaetze.has_value());
+    for (const std::string& zeile : b.zeilen)
+      EXPECT_NE(std::ranges::find(*absaetze, zeile), absaetze->end()) << zeile;
+    for (const std::string& absatz : *absaetze) {
+      EXPECT_EQ(absatz.find(b.nicht), std::string::npos) << absatz;
+      EXPECT_EQ(absatz.find('['), std::string::npos) << absatz;
+    }
+  }
+  std::ranges::sort(namen);
+  EXPECT_EQ(namenIn(briefe), namen);
+
+  std::vector<std::string> vorher;
+  for (const std::string& n : namen) vorher.push_back(lies(briefe / n));
+  schreibe(ordner / vorlagenName, "keine Vorlage mehr");
+  schreibe(ordner / "Anschreiben_Initiativ.docx", "");
+  const Ausgang zweiter = starte(ordner);
+  zeilen.clear();
+  for (const Brief& b : erwartet) zeilen += "  schon da:  " + b.datei + "\n";
+  EXPECT_EQ(zweiter.aus, banner + zeilen +
+                             "\nFertig: 0 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
+                             "4 Briefe gab es schon – sie wurden nicht verändert.\n"
+                             "2 Firmen übersprungen, weil der Status nicht „offen“ ist.\n\n" +
+                             aufforderung);
+  EXPECT_EQ(zweiter.code, 0);
+  for (std::size_t i = 0; i < namen.size(); ++i) EXPECT_EQ(lies(briefe / namen[i]), vorher[i]);
+}
+
+// A template that the check finds but that cannot be opened fails at the
+// first letter that needs it, as the usual template does: the letters
+// before it stay, those after it are not written.
+TEST_F(EndeZuEnde, VorlageScheitertBeimErstenBriefMitIhr) {
+  const fs::path ordner = mitEingaben(
+      mappeMit({vierBewerbungen[0],
+                mitVorlage(vierBewerbungen[1], "Alt"),
+                mitVorlage(vierBewerbungen[3], "Kaputt"),
+                {"Danach GmbH", "", "", "", "Weg 1", "12345", "Ort", "Stelle", "offen"}}));
+  fs::copy_file(beispielVorlage, ordner / "Alt.docx");
+  schreibe(ordner / "Kaputt.docx", "");
+  const Ausgang a = starte(ordner);
+  EXPECT_EQ(a.aus, fehlschlag("  NEU:       " + briefA + "\n  NEU:       " + briefB + "\n",
+                              imOrdner("Der Brief an Stadtwerke Lüneburg GmbH ließ sich nicht "
+                                       "schreiben: die Vorlage \"{ordner}/Kaputt.docx\" lässt "
+                                       "sich nicht öffnen: zip: not a valid zip file",
+                                       ordner)));
+  EXPECT_EQ(a.code, 1);
+  EXPECT_EQ(namenIn(ordner / ausgabeName), (std::vector<std::string>{briefB, briefA}));
+}
+
+// A list without the columns "Titel" and "Vorlage" gives the letters it gave
+// before they existed, all from the usual template.
+TEST_F(EndeZuEnde, OhneTitelUndVorlageWieBisher) {
+  mappe::Zeilen blatt = {
+      {"Firma", "Anrede", "Vorname", "Nachname", "Strasse", "PLZ", "Ort", "Stelle", "Status"}};
+  blatt.insert(blatt.end(), vierBewerbungen.begin(), vierBewerbungen.end());
+  const fs::path ordner = mitEingaben(testmappe(
+      {{std::string(blattMeineDaten), meineDaten}, {std::string(blattBewerbungen), blatt}}));
+  const Ausgang a = starte(ordner);
+  EXPECT_EQ(a.aus, banner + "  NEU:       " + briefA + "\n  NEU:       " + briefB +
+                       "\n  NEU:       " + briefD +
+                       "\n\nFertig: 3 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
+                       "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n" +
+                       hinweis + "\n" + aufforderung);
+  const std::string dokument = eintrag(ordner / ausgabeName / briefA, "word/document.xml");
+  EXPECT_NE(dokument.find("Frau Anna Schäfer"), std::string::npos);
+  EXPECT_NE(dokument.find("Sehr geehrte Frau Schäfer,"), std::string::npos);
+}
+
 TEST_F(EndeZuEnde, ZusammenfassungInEinzahlUndOhneOffeneZeilen) {
   // One new letter, one present, one skipped whose letter exists as well: a
   // skipped row never counts as present.
@@ -314,7 +457,7 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
   const std::string vorlageFehlt =
       "Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: die Vorlage "
       "\"{ordner}/Anschreiben_Vorlage.docx\" lässt sich nicht öffnen: ";
-  const std::vector<Fehlerfall> faelle = {
+  std::vector<Fehlerfall> faelle = {
       {.name = "beide Eingaben fehlen",
        .mappe = std::nullopt,
        .vorlage = std::nullopt,
@@ -364,6 +507,23 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
        .vorlage = gueltig,
        .meldung = vorlageFehlt + "das Hauptdokument word/document.xml fehlt",
        .keinBrief = true},
+      // The column "Vorlage": every open row's template is checked before
+      // the first letter, in list order; a closed row's is not.
+      {.name = "Vorlage fehlt",
+       .mappe = mappeMit({mitVorlage(vierBewerbungen[0], ""), mitVorlage(vierBewerbungen[2], "Alt"),
+                          mitVorlage(vierBewerbungen[1], "Initiativ")}),
+       .meldung = fehlendeVorlage("Initiativ.docx", "Bäckerei Weiß KG"),
+       .keinOrdner = true},
+      {.name = "Vorlage mit Endung fehlt",
+       .mappe = mappeMit({mitVorlage(vierBewerbungen[0], " Initiativ.docx ")}),
+       .meldung = fehlendeVorlage("Initiativ.docx", "Müller & Söhne GmbH"),
+       .keinOrdner = true},
+      {.name = "erste Vorlage in der Liste zählt",
+       .mappe = mappeMit({mitVorlage(vierBewerbungen[2], "../Alt"),
+                          mitVorlage(vierBewerbungen[0], "Fehlt"),
+                          mitVorlage(vierBewerbungen[1], "../Initiativ")}),
+       .meldung = fehlendeVorlage("Fehlt.docx", "Müller & Söhne GmbH"),
+       .keinOrdner = true},
       {.name = "dritter Brief scheitert",
        .mappe = gueltig,
        .neueOrdner = {fs::path(ausgabeName) / (briefD + ".tmp")},
@@ -372,6 +532,30 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
                   "{ordner}/Bewerbungen/" +
                   briefD + ".tmp: " + std::strerror(EISDIR)},
   };
+  // A value that names no file beside the program, the other rows as they
+  // are: each is refused before anything is created.
+  const std::vector<std::pair<std::string, std::string>> abgelehnt = {
+      {"Vorlagen/Initiativ", "\"Vorlagen/Initiativ\""},
+      {"Vorlagen\\Initiativ", "\"Vorlagen\\\\Initiativ\""},
+      {"C:Initiativ.docx", "\"C:Initiativ.docx\""},
+      {".", "\".\""},
+      {"..", "\"..\""},
+      {"..docx", "\"..docx\""},
+      {"CON", "\"CON\""},
+      {"nul.DOCX", "\"nul.DOCX\""},
+  };
+  for (const auto& [wert, gezeigt] : abgelehnt) {
+    // Before the last case, whose letters are looked at below.
+    faelle.insert(
+        std::prev(faelle.end()),
+        {.name = "abgelehnt: " + wert,
+         .mappe = mappeMit(
+             {vierBewerbungen[0], vierBewerbungen[1], mitVorlage(vierBewerbungen[3], wert)}),
+         .meldung = "In der Spalte „Vorlage“ steht für Stadtwerke Lüneburg GmbH " + gezeigt +
+                    ". Dort darf nur der Name einer Vorlage im Ordner des Programms stehen, "
+                    "ohne Ordner davor, zum Beispiel \"Anschreiben_Initiativ\".",
+         .keinOrdner = true});
+  }
   int nummer = 0;
   for (const Fehlerfall& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -381,6 +565,9 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
     EXPECT_EQ(a.code, 1);
     if (f.keinBrief) {
       EXPECT_TRUE(fs::is_empty(ordner / ausgabeName));
+    }
+    if (f.keinOrdner) {
+      EXPECT_FALSE(fs::exists(ordner / ausgabeName));
     }
     // The same with a typed line instead of the end of input.
     EXPECT_EQ(starte(ordner, {.eingabe = "\n"}).code, 1);

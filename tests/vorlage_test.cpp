@@ -977,6 +977,9 @@ class Brief : public ::testing::Test {
   static std::string vorlage(std::string_view name) {
     return std::string(TESTDATEN) + "/vorlage/" + std::string(name);
   }
+  // The template of this name, opened; one that fails to open ends the test
+  // with the exception of value().
+  static Vorlage geoeffnet(std::string_view name) { return Vorlage::oeffne(vorlage(name)).value(); }
   std::vector<std::string> dateienImOrdner() const {
     std::vector<std::string> namen;
     for (const auto& e : std::filesystem::directory_iterator(ordner_))
@@ -1055,7 +1058,7 @@ std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad,
 
 TEST_F(Brief, LibreOfficeVorlageMitAllemDrum) {
   const std::string ziel = pfad("Anschreiben Erika Mustermann – Beispiel (Buchhalter).docx");
-  ASSERT_TRUE(schreibeBrief(vorlage("brief.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("brief.docx"), ziel, werte));
   EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{dateien::letzterTeil(ziel)});
 
   auto teile = pruefePaket(vorlage("brief.docx"), ziel);
@@ -1089,7 +1092,7 @@ TEST_F(Brief, LibreOfficeVorlageMitAllemDrum) {
 // goes.
 TEST_F(Brief, ZelleEndetNachInnererTabelleMitAbsatz) {
   const std::string ziel = pfad("tabelle.docx");
-  ASSERT_TRUE(schreibeBrief(vorlage("tabelle.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("tabelle.docx"), ziel, werte));
   const std::string dokument = pruefePaket(vorlage("tabelle.docx"), ziel)["word/document.xml"];
   EXPECT_EQ(texteVon(dokument),
             (std::vector<std::string>{"Beispiel & Co. KG", "Beispiel & Co. KG", "Buchhalter", "",
@@ -1105,7 +1108,7 @@ TEST_F(Brief, ZelleEndetNachInnererTabelleMitAbsatz) {
 // goes, field and all.
 TEST_F(Brief, LeereZeilenBehaltenMarkenUndBilder) {
   const std::string ziel = pfad("marken.docx");
-  ASSERT_TRUE(schreibeBrief(vorlage("marken.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("marken.docx"), ziel, werte));
   const std::string dokument = pruefePaket(vorlage("marken.docx"), ziel)["word/document.xml"];
   EXPECT_EQ(
       texteVon(dokument),
@@ -1129,7 +1132,7 @@ TEST_F(Brief, LeereZeilenBehaltenMarkenUndBilder) {
 
 TEST_F(Brief, VorlageOhnePlatzhalterGibtGleicheInhalte) {
   const std::string ziel = pfad("ohne.docx");
-  ASSERT_TRUE(schreibeBrief(vorlage("ohne_platzhalter.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("ohne_platzhalter.docx"), ziel, werte));
   const archiv::Leser v = oeffne(vorlage("ohne_platzhalter.docx"));
   const archiv::Leser b = oeffne(ziel);
   ASSERT_EQ(b.eintraege().size(), v.eintraege().size());
@@ -1139,9 +1142,36 @@ TEST_F(Brief, VorlageOhnePlatzhalterGibtGleicheInhalte) {
   }
 }
 
+// One opened template gives any number of letters: it is read whole when
+// it is opened, so the letters need its file no more, each letter holds its
+// own values, and a letter written after another is the same as the first.
+TEST_F(Brief, EineGeoeffneteVorlageFuerVieleBriefe) {
+  const std::string kopie = pfad("Anschreiben_Vorlage.docx");
+  std::filesystem::copy_file(vorlage("brief.docx"), kopie);
+  const Vorlage v = Vorlage::oeffne(kopie).value();
+  ASSERT_TRUE(dateien::loesche(kopie));
+  felder andere = werte;
+  andere["Firma"] = "Zweite GmbH";
+  ASSERT_TRUE(schreibeBrief(v, pfad("erster.docx"), werte));
+  ASSERT_TRUE(schreibeBrief(v, pfad("zweiter.docx"), andere));
+  ASSERT_TRUE(schreibeBrief(v, pfad("dritter.docx"), werte));
+  EXPECT_EQ(dateienImOrdner(),
+            (std::vector<std::string>{"dritter.docx", "erster.docx", "zweiter.docx"}));
+  EXPECT_EQ(dateien::liesGanz(pfad("dritter.docx")).value(),
+            dateien::liesGanz(pfad("erster.docx")).value());
+  const std::string erster =
+      pruefePaket(vorlage("brief.docx"), pfad("erster.docx"))["word/document.xml"];
+  const std::string zweiter =
+      pruefePaket(vorlage("brief.docx"), pfad("zweiter.docx"))["word/document.xml"];
+  EXPECT_NE(erster.find("Beispiel &amp; Co. KG"), std::string::npos);
+  EXPECT_EQ(erster.find("Zweite GmbH"), std::string::npos);
+  EXPECT_NE(zweiter.find("Zweite GmbH"), std::string::npos);
+  EXPECT_EQ(zweiter.find("Beispiel &amp; Co. KG"), std::string::npos);
+}
+
 TEST_F(Brief, KopfdatenUndAuswahlDerTeile) {
   const std::string ziel = pfad("kopf.docx");
-  ASSERT_TRUE(schreibeBrief(vorlage("kopfdaten.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("kopfdaten.docx"), ziel, werte));
   auto teile = pruefePaket(vorlage("kopfdaten.docx"), ziel);
   EXPECT_EQ(teile.size(), 7u);
   for (int i = 1; i <= 3; ++i) {
@@ -1187,7 +1217,7 @@ TEST_F(Brief, VorlagenAusZipProgrammen) {
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.vorlage);
     const std::string ziel = pfad("brief.docx");
-    const auto r = schreibeBrief(vorlage(f.vorlage), ziel, werte);
+    const auto r = schreibeBrief(geoeffnet(f.vorlage), ziel, werte);
     ASSERT_TRUE(r) << r.error().text;
     EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"brief.docx"});
     auto teile = pruefePaket(vorlage(f.vorlage), ziel);
@@ -1239,7 +1269,7 @@ TEST_F(Brief, FehlerDerVorlage) {
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.vorlage);
-    const auto r = schreibeBrief(f.vorlage, pfad("brief.docx"), werte);
+    const auto r = Vorlage::oeffne(f.vorlage);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text, "die Vorlage " + dateien::zitiert(f.vorlage) +
                                   " lässt sich nicht öffnen: " + f.meldung);
@@ -1250,7 +1280,7 @@ TEST_F(Brief, FehlerDerVorlage) {
 }
 
 TEST_F(Brief, DefekterEintragLoeschtNurDieTemporaereDatei) {
-  ASSERT_TRUE(schreibeBrief(vorlage("brief.docx"), pfad("erster.docx"), werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("brief.docx"), pfad("erster.docx"), werte));
   // A stored entry, and a compressed one that would be passed on as it is:
   // both are verified.
   for (const auto& [kaputt, meldung] :
@@ -1259,7 +1289,7 @@ TEST_F(Brief, DefekterEintragLoeschtNurDieTemporaereDatei) {
     SCOPED_TRACE(kaputt);
     // A leftover temporary file of the failing letter is emptied and then deleted.
     ASSERT_TRUE(dateien::Datei::erzeuge(pfad("zweiter.docx.tmp")).value().schreibe("alt"));
-    const auto r = schreibeBrief(vorlage(kaputt), pfad("zweiter.docx"), werte);
+    const auto r = schreibeBrief(geoeffnet(kaputt), pfad("zweiter.docx"), werte);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text, meldung);
     EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"erster.docx"});
@@ -1269,7 +1299,7 @@ TEST_F(Brief, DefekterEintragLoeschtNurDieTemporaereDatei) {
 TEST_F(Brief, UebrigeTemporaereDateiWirdUeberschrieben) {
   ASSERT_TRUE(
       dateien::Datei::erzeuge(pfad("b.docx.tmp")).value().schreibe(std::string(100000, 'x')));
-  ASSERT_TRUE(schreibeBrief(vorlage("ohne_platzhalter.docx"), pfad("b.docx"), werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("ohne_platzhalter.docx"), pfad("b.docx"), werte));
   EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"b.docx"});
   EXPECT_EQ(oeffne(pfad("b.docx")).eintraege().size(),
             oeffne(vorlage("ohne_platzhalter.docx")).eintraege().size());
@@ -1278,14 +1308,14 @@ TEST_F(Brief, UebrigeTemporaereDateiWirdUeberschrieben) {
 TEST_F(Brief, FehlerBeimAnlegenUndUmbenennen) {
   // The temporary file cannot be created in a missing folder.
   const std::string ziel = pfad("fehlt/brief.docx");
-  auto r = schreibeBrief(vorlage("brief.docx"), ziel, werte);
+  auto r = schreibeBrief(geoeffnet("brief.docx"), ziel, werte);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text, dateien::Datei::erzeuge(ziel + ".tmp").error().text);
   EXPECT_TRUE(dateienImOrdner().empty());
   // A folder in the letter's place makes the rename fail; the complete
   // temporary file stays.
   std::filesystem::create_directories(ordner_ / "ordner.docx" / "drin");
-  r = schreibeBrief(vorlage("brief.docx"), pfad("ordner.docx"), werte);
+  r = schreibeBrief(geoeffnet("brief.docx"), pfad("ordner.docx"), werte);
   ASSERT_FALSE(r);
   EXPECT_EQ(dateienImOrdner(), (std::vector<std::string>{"ordner.docx", "ordner.docx.tmp"}));
   EXPECT_EQ(oeffne(pfad("ordner.docx.tmp")).eintraege().size(),
@@ -1298,7 +1328,7 @@ bool ohneLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1"
 // LibreOffice is not installed.
 TEST_F(Brief, LibreOfficeLiestDenBrief) {
   if (ohneLibreOffice()) GTEST_SKIP() << "soffice fehlt";
-  ASSERT_TRUE(schreibeBrief(vorlage("brief.docx"), pfad("brief.docx"), werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("brief.docx"), pfad("brief.docx"), werte));
   const std::string text = alsText("brief.docx");
   ASSERT_FALSE(text.empty());
   for (const char* wert :
@@ -1424,7 +1454,7 @@ void pruefeNurTexteGeaendert(const Datenteil& vorher, const Datenteil& nachher, 
 // processor shows them, and nothing else in those parts changed.
 TEST_F(Brief, GebundeneDatenHaltenDieWerte) {
   const std::string ziel = pfad("gebunden.docx");
-  ASSERT_TRUE(schreibeBrief(vorlage("gebunden.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("gebunden.docx"), ziel, werte));
   auto teile = pruefePaket(vorlage("gebunden.docx"), ziel);
   // The itemProps part, the relationships and the content types were
   // compared byte for byte there; these four are filled.
@@ -1482,7 +1512,7 @@ TEST_F(Brief, GebundeneDatenHaltenDieWerte) {
 // Skipped where LibreOffice is not installed.
 TEST_F(Brief, LibreOfficeZeigtGebundeneDaten) {
   if (ohneLibreOffice()) GTEST_SKIP() << "soffice fehlt";
-  ASSERT_TRUE(schreibeBrief(vorlage("gebunden.docx"), pfad("gebunden.docx"), werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("gebunden.docx"), pfad("gebunden.docx"), werte));
   const std::string text = alsText("gebunden.docx");
   ASSERT_FALSE(text.empty());
   std::vector<std::string> zeilen = {"Autor: Erika Mustermann",
@@ -1506,7 +1536,7 @@ TEST_F(Brief, LibreOfficeZeigtZweiZeilen) {
   felder f = werte;
   f["Firma"] = "Beispiel GmbH\nEinkauf";
   f["Strasse"] = "Hof 3\r\nHinterhaus";
-  ASSERT_TRUE(schreibeBrief(vorlage("brief.docx"), pfad("zeilen.docx"), f));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("brief.docx"), pfad("zeilen.docx"), f));
   const std::string text = alsText("zeilen.docx");
   for (const char* zeilen : {"\nBeispiel GmbH\nEinkauf\nHof 3\nHinterhaus\n01067 Dresden\n",
                              "Hier steht, warum ich zu Beispiel GmbH\nEinkauf passe."}) {
