@@ -5,17 +5,27 @@
 //   Boden      the template read once (inflated by libzip); per letter every
 //              entry deflated anew by one reused zlib stream at level 6, no
 //              filling, the plainest ZIP written to a .tmp file and renamed;
+//   Oeffnen    Vorlage::oeffne, what a run spends once per template;
 //   Brief      schreibeBrief from the opened template, the whole letter
 //              writer as a run uses it for each letter;
 //   Programm   the release program on a workbook of 1,000 rows, 800 of them
 //              open, with the same template: wall time per letter and the
 //              program's peak memory;
+//   ProgrammZweiVorlagen  the same, the rows naming in turn the usual
+//              template and a copy of it under another name (column
+//              "Vorlage"): what a second template costs per letter;
 //   FuelleXML  the filling alone on a main document of about 1 MB;
 //   FuelleElementtexte  the filling of a data part of 1 and 16 MB.
 //
-// At the end the ratios Brief/Boden and Programm/Boden per letter.
+// At the end the ratios of Brief, Programm and ProgrammZweiVorlagen to
+// Boden per letter, and of ProgrammZweiVorlagen to Programm. Each process
+// works in a temporary folder of its own, removed at its end.
 //
 //   build/release/vorlage_bench --benchmark_counters_tabular=true
+//
+// The two whole-program measurements compare best with their repetitions
+// interleaved, so that a change in the machine's load meets both alike:
+// --benchmark_filter=Programm --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -25,6 +35,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,8 +57,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path quellen = fs::path(__FILE__).parent_path().parent_path();
-const std::string vorlage = (quellen / "tests/daten/vorlage/realistisch.docx").string();
+const std::string vorlage = std::string(TESTDATEN) + "/vorlage/realistisch.docx";
 
 const felder werte = {
     {"Firma", "Beispiel & Co. KG"},
@@ -66,9 +76,13 @@ const felder werte = {
     {"Meine E-Mail", "erika@example.org"},
 };
 
-fs::path arbeitsordner() {
-  const fs::path ordner = fs::temp_directory_path() / "vorlage_bench";
-  fs::create_directories(ordner);
+// This process's own folder, so that runs side by side do not meet.
+const fs::path& arbeitsordner() {
+  static const fs::path ordner = [] {
+    const fs::path o = fs::temp_directory_path() / ("vorlage_bench_" + std::to_string(::getpid()));
+    fs::create_directories(o);
+    return o;
+  }();
   return ordner;
 }
 
@@ -147,6 +161,13 @@ void Boden(benchmark::State& state) {
 }
 BENCHMARK(Boden)->Iterations(2000)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void Oeffnen(benchmark::State& state) {
+  for (auto _ : state)
+    if (!Vorlage::oeffne(vorlage)) state.SkipWithError("Vorlage::oeffne");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Oeffnen)->Iterations(2000)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void Brief(benchmark::State& state) {
   const std::string ziel = (arbeitsordner() / "brief.docx").string();
   const Ergebnis<Vorlage> geoeffnet = Vorlage::oeffne(vorlage);
@@ -159,21 +180,27 @@ BENCHMARK(Brief)->Iterations(2000)->Repetitions(3)->Unit(benchmark::kMillisecond
 
 #ifdef PROGRAMM
 constexpr int zeilen = 1000, offen = 800;
+// The second template's name in the column "Vorlage", without ".docx".
+constexpr std::string_view zweiteVorlage = "Anschreiben_Zweite";
 
-// A folder with the program, the template and a workbook of 1,000
-// applications, 800 of them open; the letters go to its "Bewerbungen".
-fs::path programmOrdner() {
-  const fs::path ordner = arbeitsordner() / "programm";
+// A folder, named name, with the program, the template and a workbook of
+// 1,000 applications, 800 of them open; the letters go to its
+// "Bewerbungen". With zwei, a copy of the template lies beside it as
+// zweiteVorlage, which every second row names.
+fs::path programmOrdner(const std::string& name, bool zwei) {
+  const fs::path ordner = arbeitsordner() / name;
   fs::remove_all(ordner);
   fs::create_directories(ordner);
   fs::copy_file(PROGRAMM, ordner / "Anschreibmeister");
   fs::copy_file(vorlage, ordner / vorlagenName);
+  if (zwei) fs::copy_file(vorlage, ordner / (std::string(zweiteVorlage) + ".docx"));
   mappe::Zeilen bewerbungen;
   for (int i = 0; i < zeilen; ++i)
     bewerbungen.push_back({"Firma " + std::to_string(i) + " GmbH", i % 2 ? "Frau" : "Herr",
                            "Vorname", "Nachname " + std::to_string(i),
                            "Hauptstraße " + std::to_string(i), "1067", "Dresden", "Buchhalter",
-                           i < offen ? "offen" : "abgesagt"});
+                           i < offen ? "offen" : "abgesagt", "",
+                           zwei && i % 2 ? std::string(zweiteVorlage) : ""});
   const std::string mappe =
       bewerbungsmappe(meineDatenZeilen({"Erika Mustermann", "Ringweg 2", "04109 Leipzig",
                                         "0341 12345", "erika@example.org"}),
@@ -185,8 +212,7 @@ fs::path programmOrdner() {
 
 // The whole program, started as a user starts it: standard input at its end,
 // no file manager on the search path. Time per letter; peak memory in MB.
-void Programm(benchmark::State& state) {
-  const fs::path ordner = programmOrdner();
+void laufe(benchmark::State& state, const fs::path& ordner) {
   const std::string programm = (ordner / "Anschreibmeister").string();
   double spitze = 0;
   for (auto _ : state) {
@@ -213,7 +239,20 @@ void Programm(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * offen);
   state.counters["Spitze_MB"] = spitze;
 }
-BENCHMARK(Programm)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Eight repetitions each: the two medians are compared with each other, on
+// a machine whose load changes while they run.
+void Programm(benchmark::State& state) { laufe(state, programmOrdner("eine Vorlage", false)); }
+BENCHMARK(Programm)->Iterations(3)->Repetitions(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ProgrammZweiVorlagen(benchmark::State& state) {
+  laufe(state, programmOrdner("zwei Vorlagen", true));
+}
+BENCHMARK(ProgrammZweiVorlagen)
+    ->Iterations(3)
+    ->Repetitions(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
 
 // The template's main document with its body repeated to about 1 MB.
@@ -267,14 +306,21 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Bericht bericht;
   benchmark::RunSpecifiedBenchmarks(&bericht);
-  const auto boden = bericht.proBrief.find("Boden");
-  if (boden == bericht.proBrief.end()) return 0;
-  std::printf("\nMedian je Brief: Boden %.3f ms", boden->second);
-  for (const char* name : {"Brief", "Programm"}) {
-    const auto b = bericht.proBrief.find(name);
-    if (b != bericht.proBrief.end())
-      std::printf(", %s %.3f ms (%.2f × Boden)", name, b->second, b->second / boden->second);
+  std::error_code egal;
+  fs::remove_all(arbeitsordner(), egal);
+  const auto& proBrief = bericht.proBrief;
+  if (const auto boden = proBrief.find("Boden"); boden != proBrief.end()) {
+    std::printf("\nMedian je Brief: Boden %.3f ms", boden->second);
+    for (const char* name : {"Brief", "Programm", "ProgrammZweiVorlagen"}) {
+      const auto b = proBrief.find(name);
+      if (b != proBrief.end())
+        std::printf(", %s %.3f ms (%.2f × Boden)", name, b->second, b->second / boden->second);
+    }
+    std::printf("\n");
   }
-  std::printf("\n");
+  const auto eine = proBrief.find("Programm"), zwei = proBrief.find("ProgrammZweiVorlagen");
+  if (eine != proBrief.end() && zwei != proBrief.end())
+    std::printf("Zwei Vorlagen im Wechsel: %.3f ms je Brief, %.3f × eine Vorlage\n", zwei->second,
+                zwei->second / eine->second);
   return 0;
 }
