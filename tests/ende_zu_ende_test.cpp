@@ -272,9 +272,9 @@ TEST_F(EndeZuEnde, BeispielbriefeLesenSichRichtig) {
 TEST_F(EndeZuEnde, TitelUndVorlageAusLibreOffice) {
   const fs::path daten = fs::path(TESTDATEN) / "lauf";
   const fs::path ordner = programmOrdner();
-  fs::copy_file(daten / mappenName, ordner / mappenName);
-  fs::copy_file(daten / vorlagenName, ordner / vorlagenName);
-  fs::copy_file(daten / "Anschreiben_Initiativ.docx", ordner / "Anschreiben_Initiativ.docx");
+  fs::copy_file(daten / "titel_und_vorlage.xlsx", ordner / mappenName);
+  fs::copy_file(daten / "stelle.docx", ordner / vorlagenName);
+  fs::copy_file(daten / "initiativ.docx", ordner / "Anschreiben_Initiativ.docx");
   const fs::path briefe = ordner / ausgabeName;
 
   struct Brief {

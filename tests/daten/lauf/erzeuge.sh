@@ -1,10 +1,11 @@
 #!/bin/sh
 # Makes the inputs of a run with the columns "Titel" and "Vorlage" with
 # LibreOffice from the flat ODF sources in quellen/: the list
-# Bewerbungsliste.fods → Bewerbungsliste.xlsx (Calc) and the two templates
-# Anschreiben_Vorlage.fodt and Anschreiben_Initiativ.fodt → .docx (Writer),
-# each with a sentence the other lacks. The made files are committed, so only
-# whoever changes a source needs LibreOffice.
+# titel_und_vorlage.fods → titel_und_vorlage.xlsx (Calc) and two templates,
+# stelle.fodt and initiativ.fodt → .docx (Writer), each with a sentence the
+# other lacks; a test puts them beside the program as Bewerbungsliste.xlsx,
+# Anschreiben_Vorlage.docx and Anschreiben_Initiativ.docx. The made files
+# are committed, so only whoever changes a source needs LibreOffice.
 set -eu
 cd "$(dirname "$0")"
 
