@@ -71,6 +71,12 @@ const std::string briefA = "Anschreiben Lena Bergmann – Müller & Söhne GmbH 
 const std::string briefB = "Anschreiben Lena Bergmann – Bäckerei Weiß KG (Filialleitung).docx";
 const std::string briefD =
     "Anschreiben Lena Bergmann – Stadtwerke Lüneburg GmbH (Sachbearbeitung).docx";
+// What a first run on them prints.
+const std::string dreiNeue = banner + "  NEU:       " + briefA + "\n  NEU:       " + briefB +
+                             "\n  NEU:       " + briefD +
+                             "\n\nFertig: 3 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
+                             "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n" +
+                             hinweis + "\n" + aufforderung;
 
 // The row with wert in its cell "Vorlage", which the rows above leave out.
 std::vector<std::string> mitVorlage(std::vector<std::string> reihe, std::string_view wert) {
@@ -167,11 +173,7 @@ TEST_F(EndeZuEnde, ErsterLaufSchreibtBriefeZweiterFindetSie) {
   const fs::path briefe = ordner / ausgabeName;
 
   const Ausgang erster = starte(ordner);
-  EXPECT_EQ(erster.aus, banner + "  NEU:       " + briefA + "\n  NEU:       " + briefB +
-                            "\n  NEU:       " + briefD +
-                            "\n\nFertig: 3 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
-                            "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n" +
-                            hinweis + "\n" + aufforderung);
+  EXPECT_EQ(erster.aus, dreiNeue);
   EXPECT_EQ(erster.code, 0);
   // The opener got the output folder, by its full path, as its one argument.
   EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(briefe).string() + "\n");
@@ -373,12 +375,7 @@ TEST_F(EndeZuEnde, OhneTitelUndVorlageWieBisher) {
   blatt.insert(blatt.end(), vierBewerbungen.begin(), vierBewerbungen.end());
   const fs::path ordner = mitEingaben(testmappe(
       {{std::string(blattMeineDaten), meineDaten}, {std::string(blattBewerbungen), blatt}}));
-  const Ausgang a = starte(ordner);
-  EXPECT_EQ(a.aus, banner + "  NEU:       " + briefA + "\n  NEU:       " + briefB +
-                       "\n  NEU:       " + briefD +
-                       "\n\nFertig: 3 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
-                       "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n" +
-                       hinweis + "\n" + aufforderung);
+  EXPECT_EQ(starte(ordner).aus, dreiNeue);
   const std::string dokument = eintrag(ordner / ausgabeName / briefA, "word/document.xml");
   EXPECT_NE(dokument.find("Frau Anna Schäfer"), std::string::npos);
   EXPECT_NE(dokument.find("Sehr geehrte Frau Schäfer,"), std::string::npos);

@@ -7,18 +7,4 @@
 # Anschreiben_Vorlage.docx and Anschreiben_Initiativ.docx. The made files
 # are committed, so only whoever changes a source needs LibreOffice.
 set -eu
-cd "$(dirname "$0")"
-
-# A profile of our own, so that a LibreOffice open elsewhere on the machine
-# neither blocks nor changes the conversion.
-profil=$(mktemp -d)
-trap 'rm -rf "$profil"' EXIT
-
-for quelle in quellen/*.fods; do
-  soffice -env:UserInstallation="file://$profil" --headless --norestore \
-    --convert-to 'xlsx:Calc MS Excel 2007 XML' --outdir . "$quelle"
-done
-for quelle in quellen/*.fodt; do
-  soffice -env:UserInstallation="file://$profil" --headless --norestore \
-    --convert-to 'docx:MS Word 2007 XML' --outdir . "$quelle"
-done
+exec sh "$(dirname "$0")/../umwandeln.sh" "$(dirname "$0")"
