@@ -48,6 +48,13 @@ bool endetAufDocx(std::string_view name) {
          text::gleichOhneGross(name.substr(name.size() - endung.size()), endung);
 }
 
+// A control character (U+0000 to U+001F) is in no file name; a NUL, which a
+// cell may code as _x0000_, would even cut the path short and name another
+// file.
+bool hatSteuerzeichen(std::string_view s) {
+  return std::ranges::any_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 // Windows takes a file name whose part before the first "." is one of these,
 // in any letter case and with blanks behind it, for a device: "NUL.txt" and
 // "con .docx" are no files, and reading "CON.docx" waits for the console.
@@ -166,8 +173,8 @@ Ergebnis<std::string> vorlagendatei(const zeile& z) {
   const bool mitEndung = endetAufDocx(z.vorlage);
   const std::string_view stamm =
       std::string_view(z.vorlage).substr(0, z.vorlage.size() - (mitEndung ? endung.size() : 0));
-  if (z.vorlage.find_first_of("/\\:") != std::string::npos || stamm == "." || stamm == ".." ||
-      istGeraet(stamm)) {
+  if (z.vorlage.find_first_of("/\\:") != std::string::npos || hatSteuerzeichen(z.vorlage) ||
+      stamm == "." || stamm == ".." || istGeraet(stamm)) {
     return fehler("in der Spalte „" + std::string(spalte::vorlage) + "“ steht für " + z.firma +
                   " " + text::zitiert(z.vorlage) +
                   ". Dort darf nur der Name einer Vorlage im Ordner des Programms stehen, ohne "

@@ -70,7 +70,8 @@ struct zeile {
 // itself when it ends in ".docx" in any letter case ("Initiativ.DOCX");
 // otherwise vorlage with ".docx" appended ("Initiativ" gives
 // "Initiativ.docx"). Refused, because it is no name of a file in that
-// folder, is a vorlage that holds "/", "\" or ":", whose stem (the file
+// folder, is a vorlage that holds "/", "\", ":" or a control character
+// (U+0000 to U+001F; a cell may code a NUL as _x0000_), whose stem (the file
 // name without ".docx") is "." or "..", or whose stem up to its first "."
 // is, without blanks at its end and in any letter case, a device name of
 // Windows: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9 ("nul.docx" and

@@ -323,6 +323,10 @@ TEST(Regeln, Vorlagendatei) {
       {"..", "", "\"..\""},
       {"..docx", "", "\"..docx\""},
       {" ...DOCX\u00A0", "", "\"...DOCX\""},
+      // Control characters name no file; a NUL (coded in the cell as
+      // _x0000_) would cut the path short, here to the workbook.
+      {"Bewerbungsliste.xlsx_x0000_", "", "\"Bewerbungsliste.xlsx\\x00\""},
+      {"Zeile eins\nZeile zwei", "", "\"Zeile eins\\nZeile zwei\""},
       // Windows' devices, also with an ending or blanks after the name.
       {"CON", "", "\"CON\""},
       {"nul.docx", "", "\"nul.docx\""},
