@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "briefwerte.h"
 #include "dateien.h"
 #include "namen.h"
 #include "testmappe.h"
@@ -58,23 +59,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string vorlage = std::string(TESTDATEN) + "/vorlage/realistisch.docx";
-
-const felder werte = {
-    {"Firma", "Beispiel & Co. KG"},
-    {"Ansprechpartner", ""},
-    {"Strasse", "Hauptstraße 1"},
-    {"PLZ", "01067"},
-    {"Ort", "Dresden"},
-    {"Stelle", "Buchhalter"},
-    {"Briefanrede", "Sehr geehrte Damen und Herren,"},
-    {"Datum", "16.12.2026"},
-    {"Mein Wohnort", "Leipzig"},
-    {"Mein Name", "Erika Mustermann"},
-    {"Meine Straße", "Ringweg 2"},
-    {"Meine PLZ und Ort", "04109 Leipzig"},
-    {"Mein Telefon", "0341 12345"},
-    {"Meine E-Mail", "erika@example.org"},
-};
 
 // This process's own folder, so that runs side by side do not meet.
 const fs::path& arbeitsordner() {
@@ -173,7 +157,7 @@ void Brief(benchmark::State& state) {
   const Ergebnis<Vorlage> geoeffnet = Vorlage::oeffne(vorlage);
   if (!geoeffnet) return state.SkipWithError("Vorlage::oeffne");
   for (auto _ : state)
-    if (!schreibeBrief(*geoeffnet, ziel, werte)) state.SkipWithError("schreibeBrief");
+    if (!schreibeBrief(*geoeffnet, ziel, briefwerte)) state.SkipWithError("schreibeBrief");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Brief)->Iterations(2000)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -265,7 +249,7 @@ void FuelleXML(benchmark::State& state) {
   std::string gross = xml.substr(0, anfang);
   while (gross.size() < (1u << 20)) gross += body;
   gross += xml.substr(ende);
-  for (auto _ : state) benchmark::DoNotOptimize(fuelleXML(gross, werte));
+  for (auto _ : state) benchmark::DoNotOptimize(fuelleXML(gross, briefwerte));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(gross.size()));
 }
 BENCHMARK(FuelleXML)->Unit(benchmark::kMillisecond);
@@ -280,7 +264,7 @@ void FuelleElementtexte(benchmark::State& state) {
         "<Firma typ=\"[Firma]\">[Firma] in [Ort]</Firma><Notiz>Text &amp; mehr</Notiz>"
         "<!-- [Firma] --><Leer/><Zeit>2024-01-15T09:30:00Z</Zeit>";
   xml += "</Bewerbung>";
-  for (auto _ : state) benchmark::DoNotOptimize(fuelleElementtexte(xml, werte));
+  for (auto _ : state) benchmark::DoNotOptimize(fuelleElementtexte(xml, briefwerte));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(xml.size()));
 }
 BENCHMARK(FuelleElementtexte)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -16,28 +16,12 @@
 
 #include "absatztexte.h"
 #include "archiv.h"
+#include "briefwerte.h"
 #include "dateien.h"
 #include "text.h"
 #include "zeichenreferenz.h"
 
 namespace {
-
-const felder werte = {
-    {"Firma", "Beispiel & Co. KG"},
-    {"Ansprechpartner", ""},
-    {"Strasse", "Hauptstraße 1"},
-    {"PLZ", "01067"},
-    {"Ort", "Dresden"},
-    {"Stelle", "Buchhalter"},
-    {"Briefanrede", "Sehr geehrte Damen und Herren,"},
-    {"Datum", "16.12.2026"},
-    {"Mein Wohnort", "Leipzig"},
-    {"Mein Name", "Erika Mustermann"},
-    {"Meine Straße", "Ringweg 2"},
-    {"Meine PLZ und Ort", "04109 Leipzig"},
-    {"Mein Telefon", "0341 12345"},
-    {"Meine E-Mail", "erika@example.org"},
-};
 
 // --- XML seen through a real parser ----------------------------------------
 
@@ -1058,7 +1042,7 @@ std::map<std::string, std::string> pruefePaket(const std::string& vorlagePfad,
 
 TEST_F(Brief, LibreOfficeVorlageMitAllemDrum) {
   const std::string ziel = pfad("Anschreiben Erika Mustermann – Beispiel (Buchhalter).docx");
-  ASSERT_TRUE(schreibeBrief(geoeffnet("brief.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("brief.docx"), ziel, briefwerte));
   EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{dateien::letzterTeil(ziel)});
 
   auto teile = pruefePaket(vorlage("brief.docx"), ziel);
@@ -1092,7 +1076,7 @@ TEST_F(Brief, LibreOfficeVorlageMitAllemDrum) {
 // goes.
 TEST_F(Brief, ZelleEndetNachInnererTabelleMitAbsatz) {
   const std::string ziel = pfad("tabelle.docx");
-  ASSERT_TRUE(schreibeBrief(geoeffnet("tabelle.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("tabelle.docx"), ziel, briefwerte));
   const std::string dokument = pruefePaket(vorlage("tabelle.docx"), ziel)["word/document.xml"];
   EXPECT_EQ(texteVon(dokument),
             (std::vector<std::string>{"Beispiel & Co. KG", "Beispiel & Co. KG", "Buchhalter", "",
@@ -1108,7 +1092,7 @@ TEST_F(Brief, ZelleEndetNachInnererTabelleMitAbsatz) {
 // goes, field and all.
 TEST_F(Brief, LeereZeilenBehaltenMarkenUndBilder) {
   const std::string ziel = pfad("marken.docx");
-  ASSERT_TRUE(schreibeBrief(geoeffnet("marken.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("marken.docx"), ziel, briefwerte));
   const std::string dokument = pruefePaket(vorlage("marken.docx"), ziel)["word/document.xml"];
   EXPECT_EQ(
       texteVon(dokument),
@@ -1132,7 +1116,7 @@ TEST_F(Brief, LeereZeilenBehaltenMarkenUndBilder) {
 
 TEST_F(Brief, VorlageOhnePlatzhalterGibtGleicheInhalte) {
   const std::string ziel = pfad("ohne.docx");
-  ASSERT_TRUE(schreibeBrief(geoeffnet("ohne_platzhalter.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("ohne_platzhalter.docx"), ziel, briefwerte));
   const archiv::Leser v = oeffne(vorlage("ohne_platzhalter.docx"));
   const archiv::Leser b = oeffne(ziel);
   ASSERT_EQ(b.eintraege().size(), v.eintraege().size());
@@ -1150,11 +1134,11 @@ TEST_F(Brief, EineGeoeffneteVorlageFuerVieleBriefe) {
   std::filesystem::copy_file(vorlage("brief.docx"), kopie);
   const Vorlage v = Vorlage::oeffne(kopie).value();
   ASSERT_TRUE(dateien::loesche(kopie));
-  felder andere = werte;
+  felder andere = briefwerte;
   andere["Firma"] = "Zweite GmbH";
-  ASSERT_TRUE(schreibeBrief(v, pfad("erster.docx"), werte));
+  ASSERT_TRUE(schreibeBrief(v, pfad("erster.docx"), briefwerte));
   ASSERT_TRUE(schreibeBrief(v, pfad("zweiter.docx"), andere));
-  ASSERT_TRUE(schreibeBrief(v, pfad("dritter.docx"), werte));
+  ASSERT_TRUE(schreibeBrief(v, pfad("dritter.docx"), briefwerte));
   EXPECT_EQ(dateienImOrdner(),
             (std::vector<std::string>{"dritter.docx", "erster.docx", "zweiter.docx"}));
   EXPECT_EQ(dateien::liesGanz(pfad("dritter.docx")).value(),
@@ -1171,7 +1155,7 @@ TEST_F(Brief, EineGeoeffneteVorlageFuerVieleBriefe) {
 
 TEST_F(Brief, KopfdatenUndAuswahlDerTeile) {
   const std::string ziel = pfad("kopf.docx");
-  ASSERT_TRUE(schreibeBrief(geoeffnet("kopfdaten.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("kopfdaten.docx"), ziel, briefwerte));
   auto teile = pruefePaket(vorlage("kopfdaten.docx"), ziel);
   EXPECT_EQ(teile.size(), 7u);
   for (int i = 1; i <= 3; ++i) {
@@ -1217,7 +1201,7 @@ TEST_F(Brief, VorlagenAusZipProgrammen) {
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.vorlage);
     const std::string ziel = pfad("brief.docx");
-    const auto r = schreibeBrief(geoeffnet(f.vorlage), ziel, werte);
+    const auto r = schreibeBrief(geoeffnet(f.vorlage), ziel, briefwerte);
     ASSERT_TRUE(r) << r.error().text;
     EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"brief.docx"});
     auto teile = pruefePaket(vorlage(f.vorlage), ziel);
@@ -1280,7 +1264,7 @@ TEST_F(Brief, FehlerDerVorlage) {
 }
 
 TEST_F(Brief, DefekterEintragLoeschtNurDieTemporaereDatei) {
-  ASSERT_TRUE(schreibeBrief(geoeffnet("brief.docx"), pfad("erster.docx"), werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("brief.docx"), pfad("erster.docx"), briefwerte));
   // A stored entry, and a compressed one that would be passed on as it is:
   // both are verified.
   for (const auto& [kaputt, meldung] :
@@ -1289,7 +1273,7 @@ TEST_F(Brief, DefekterEintragLoeschtNurDieTemporaereDatei) {
     SCOPED_TRACE(kaputt);
     // A leftover temporary file of the failing letter is emptied and then deleted.
     ASSERT_TRUE(dateien::Datei::erzeuge(pfad("zweiter.docx.tmp")).value().schreibe("alt"));
-    const auto r = schreibeBrief(geoeffnet(kaputt), pfad("zweiter.docx"), werte);
+    const auto r = schreibeBrief(geoeffnet(kaputt), pfad("zweiter.docx"), briefwerte);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text, meldung);
     EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"erster.docx"});
@@ -1299,7 +1283,7 @@ TEST_F(Brief, DefekterEintragLoeschtNurDieTemporaereDatei) {
 TEST_F(Brief, UebrigeTemporaereDateiWirdUeberschrieben) {
   ASSERT_TRUE(
       dateien::Datei::erzeuge(pfad("b.docx.tmp")).value().schreibe(std::string(100000, 'x')));
-  ASSERT_TRUE(schreibeBrief(geoeffnet("ohne_platzhalter.docx"), pfad("b.docx"), werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("ohne_platzhalter.docx"), pfad("b.docx"), briefwerte));
   EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"b.docx"});
   EXPECT_EQ(oeffne(pfad("b.docx")).eintraege().size(),
             oeffne(vorlage("ohne_platzhalter.docx")).eintraege().size());
@@ -1308,14 +1292,14 @@ TEST_F(Brief, UebrigeTemporaereDateiWirdUeberschrieben) {
 TEST_F(Brief, FehlerBeimAnlegenUndUmbenennen) {
   // The temporary file cannot be created in a missing folder.
   const std::string ziel = pfad("fehlt/brief.docx");
-  auto r = schreibeBrief(geoeffnet("brief.docx"), ziel, werte);
+  auto r = schreibeBrief(geoeffnet("brief.docx"), ziel, briefwerte);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text, dateien::Datei::erzeuge(ziel + ".tmp").error().text);
   EXPECT_TRUE(dateienImOrdner().empty());
   // A folder in the letter's place makes the rename fail; the complete
   // temporary file stays.
   std::filesystem::create_directories(ordner_ / "ordner.docx" / "drin");
-  r = schreibeBrief(geoeffnet("brief.docx"), pfad("ordner.docx"), werte);
+  r = schreibeBrief(geoeffnet("brief.docx"), pfad("ordner.docx"), briefwerte);
   ASSERT_FALSE(r);
   EXPECT_EQ(dateienImOrdner(), (std::vector<std::string>{"ordner.docx", "ordner.docx.tmp"}));
   EXPECT_EQ(oeffne(pfad("ordner.docx.tmp")).eintraege().size(),
@@ -1328,7 +1312,7 @@ bool ohneLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1"
 // LibreOffice is not installed.
 TEST_F(Brief, LibreOfficeLiestDenBrief) {
   if (ohneLibreOffice()) GTEST_SKIP() << "soffice fehlt";
-  ASSERT_TRUE(schreibeBrief(geoeffnet("brief.docx"), pfad("brief.docx"), werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("brief.docx"), pfad("brief.docx"), briefwerte));
   const std::string text = alsText("brief.docx");
   ASSERT_FALSE(text.empty());
   for (const char* wert :
@@ -1454,7 +1438,7 @@ void pruefeNurTexteGeaendert(const Datenteil& vorher, const Datenteil& nachher, 
 // processor shows them, and nothing else in those parts changed.
 TEST_F(Brief, GebundeneDatenHaltenDieWerte) {
   const std::string ziel = pfad("gebunden.docx");
-  ASSERT_TRUE(schreibeBrief(geoeffnet("gebunden.docx"), ziel, werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("gebunden.docx"), ziel, briefwerte));
   auto teile = pruefePaket(vorlage("gebunden.docx"), ziel);
   // The itemProps part, the relationships and the content types were
   // compared byte for byte there; these four are filled.
@@ -1468,7 +1452,7 @@ TEST_F(Brief, GebundeneDatenHaltenDieWerte) {
                                        "Titel: Bewerbung bei Beispiel & Co. KG <Entwurf>",
                                        "Firma: Beispiel & Co. KG"};
   for (const auto& [schluessel, element] : datenfelder)
-    absaetze.push_back(element + ": " + werte.at(schluessel));
+    absaetze.push_back(element + ": " + briefwerte.at(schluessel));
   EXPECT_EQ(texteVon(teile["word/document.xml"]), absaetze);
 
   const archiv::Leser v = oeffne(vorlage("gebunden.docx"));
@@ -1478,7 +1462,7 @@ TEST_F(Brief, GebundeneDatenHaltenDieWerte) {
     const auto vorher = zerlege(v.lies(*v.findeOhneGross(name)).value());
     const auto nachher = zerlege(teile[name]);
     ASSERT_TRUE(vorher && nachher) << teile[name];
-    pruefeNurTexteGeaendert(*vorher, *nachher, werte);
+    pruefeNurTexteGeaendert(*vorher, *nachher, briefwerte);
     daten[name] = *nachher;
   }
   const Datenteil& kern = daten["docProps/core.xml"];
@@ -1497,7 +1481,7 @@ TEST_F(Brief, GebundeneDatenHaltenDieWerte) {
   const Datenteil& eigene = daten["customXml/item1.xml"];
   for (const auto& [schluessel, element] : datenfelder) {
     SCOPED_TRACE(element);
-    EXPECT_EQ(eigene.text("Bewerbung/" + element), werte.at(schluessel));
+    EXPECT_EQ(eigene.text("Bewerbung/" + element), briefwerte.at(schluessel));
   }
   // The attribute, the comment and the CDATA section keep their [Firma].
   EXPECT_EQ(eigene.text("Bewerbung/Notiz"), "vor [Firma] nach Beispiel & Co. KG");
@@ -1512,19 +1496,19 @@ TEST_F(Brief, GebundeneDatenHaltenDieWerte) {
 // Skipped where LibreOffice is not installed.
 TEST_F(Brief, LibreOfficeZeigtGebundeneDaten) {
   if (ohneLibreOffice()) GTEST_SKIP() << "soffice fehlt";
-  ASSERT_TRUE(schreibeBrief(geoeffnet("gebunden.docx"), pfad("gebunden.docx"), werte));
+  ASSERT_TRUE(schreibeBrief(geoeffnet("gebunden.docx"), pfad("gebunden.docx"), briefwerte));
   const std::string text = alsText("gebunden.docx");
   ASSERT_FALSE(text.empty());
   std::vector<std::string> zeilen = {"Autor: Erika Mustermann",
                                      "Titel: Bewerbung bei Beispiel & Co. KG <Entwurf>",
                                      "Firma: Beispiel & Co. KG"};
   for (const auto& [schluessel, element] : datenfelder)
-    zeilen.push_back(element + ": " + werte.at(schluessel));
+    zeilen.push_back(element + ": " + briefwerte.at(schluessel));
   for (const std::string& zeile : zeilen) {
     SCOPED_TRACE(zeile);
     EXPECT_NE(text.find(zeile + "\n"), std::string::npos) << text;
   }
-  for (const auto& [schluessel, wert] : werte)
+  for (const auto& [schluessel, wert] : briefwerte)
     EXPECT_EQ(text.find("[" + schluessel + "]"), std::string::npos) << text;
 }
 
@@ -1533,7 +1517,7 @@ TEST_F(Brief, LibreOfficeZeigtGebundeneDaten) {
 // box alike; the line after the company name keeps its place.
 TEST_F(Brief, LibreOfficeZeigtZweiZeilen) {
   if (ohneLibreOffice()) GTEST_SKIP() << "soffice fehlt";
-  felder f = werte;
+  felder f = briefwerte;
   f["Firma"] = "Beispiel GmbH\nEinkauf";
   f["Strasse"] = "Hof 3\r\nHinterhaus";
   ASSERT_TRUE(schreibeBrief(geoeffnet("brief.docx"), pfad("zeilen.docx"), f));
