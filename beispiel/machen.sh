@@ -1,10 +1,12 @@
 #!/bin/sh
 # Makes the sample inputs from their flat OpenDocument sources with
-# LibreOffice: quellen/Bewerbungsliste.fods → Bewerbungsliste.xlsx and
-# quellen/Anschreiben_Vorlage.fodt → Anschreiben_Vorlage.docx; then the
-# sample list with one more row for the guide's second-run example
-# (tests/daten/beispiel/erzeuge.py). The made files are committed, so only
-# whoever changes a source needs LibreOffice.
+# LibreOffice: quellen/Bewerbungsliste.fods → Bewerbungsliste.xlsx, and the
+# two templates quellen/Anschreiben_Vorlage.fodt → Anschreiben_Vorlage.docx
+# (for an advertised position) and quellen/Anschreiben_Initiativ.fodt →
+# Anschreiben_Initiativ.docx (for an unsolicited application, which the
+# list's column "Vorlage" names); then the variants of the sample list for
+# the guide's examples (tests/daten/beispiel/erzeuge.py). The made files are
+# committed, so only whoever changes a source needs LibreOffice.
 set -eu
 cd "$(dirname "$0")"
 
@@ -25,5 +27,6 @@ XCU
 soffice -env:UserInstallation="file://$profil" --headless --norestore \
   --convert-to 'xlsx:Calc MS Excel 2007 XML' --outdir . quellen/Bewerbungsliste.fods
 soffice -env:UserInstallation="file://$profil" --headless --norestore \
-  --convert-to 'docx:MS Word 2007 XML' --outdir . quellen/Anschreiben_Vorlage.fodt
+  --convert-to 'docx:MS Word 2007 XML' --outdir . \
+  quellen/Anschreiben_Vorlage.fodt quellen/Anschreiben_Initiativ.fodt
 python3 ../tests/daten/beispiel/erzeuge.py

@@ -2,7 +2,7 @@
 # Tries the program on the sample in beispiel/: installs what building the
 # program needs where it is missing (not the tools for the tests), builds the
 # program (release preset, in build/release) where it is not up to date,
-# puts it with the sample workbook and template into a fresh folder outside
+# puts it with the sample workbook and templates into a fresh folder outside
 # the source tree and runs it there, as a user would after unpacking it.
 #
 # The program ends by waiting for Enter; standard input is passed through, so
@@ -20,7 +20,7 @@ cmake --build --preset programm
 
 ordner=$(mktemp -d "${TMPDIR:-/tmp}/anschreibmeister.XXXXXX")
 cp build/release/Anschreibmeister beispiel/Bewerbungsliste.xlsx \
-  beispiel/Anschreiben_Vorlage.docx "$ordner"/
+  beispiel/Anschreiben_Vorlage.docx beispiel/Anschreiben_Initiativ.docx "$ordner"/
 echo
 echo "== $ordner/Anschreibmeister"
 echo

@@ -20,7 +20,7 @@ cmake --build build/release --target anschreibmeister
 arbeit=$(mktemp -d)
 trap 'rm -rf "$arbeit"' EXIT
 cp build/release/Anschreibmeister beispiel/Bewerbungsliste.xlsx \
-  beispiel/Anschreiben_Vorlage.docx "$arbeit"/
+  beispiel/Anschreiben_Vorlage.docx beispiel/Anschreiben_Initiativ.docx "$arbeit"/
 "$arbeit/Anschreibmeister" </dev/null >/dev/null
 cp "$arbeit/Bewerbungen/Anschreiben Lena Bergmann – Müller & Söhne GmbH (Buchhalterin).docx" \
   "$arbeit/brief.docx"

@@ -216,51 +216,112 @@ TEST_F(EndeZuEnde, ErsterLaufSchreibtBriefeZweiterFindetSie) {
   }
 }
 
+// The sample's second template, for its unsolicited application.
+const fs::path beispielInitiativ =
+    fs::path(TESTDATEN) / ".." / ".." / "beispiel" / "Anschreiben_Initiativ.docx";
+
+// A letter of the sample: its file name between "Anschreiben Lena Bergmann – "
+// and ".docx", paragraphs it holds as they are, the sentence its template's
+// first paragraph begins with, and a text that none of its paragraphs holds:
+// the mark of the other template.
+struct Beispielbrief {
+  std::string name;
+  std::vector<std::string> absaetze;
+  std::string anfang;
+  std::string nie;
+
+  [[nodiscard]] std::string datei() const {
+    return "Anschreiben Lena Bergmann – " + name + ".docx";
+  }
+};
+
+const std::string initiativAnfang =
+    "mit großem Interesse bewerbe ich mich initiativ bei Ihnen und sende Ihnen meine Unterlagen.";
+std::string stellenAnfang(const std::string& stelle) {
+  return "mit großem Interesse bewerbe ich mich bei Ihnen als " + stelle +
+         " und sende Ihnen meine Unterlagen.";
+}
+
 // The sample as a user first runs it, and with the row that the guide's
-// second run adds: the template's fixed sentences read right around every
-// company and position of the list. No value ends in a doubled full stop
-// (a name ending in "e. V." before the sentence's own), and no placeholder
-// is left unfilled in the text, the header or the footer.
+// second run adds: each letter comes from its row's template, and the
+// template's fixed sentences read right around every company, contact
+// person and position of the list. No value ends in a doubled full stop (a
+// name ending in "e. V." before the sentence's own), and no placeholder is
+// left unfilled in the text, the header or the footer.
 TEST_F(EndeZuEnde, BeispielbriefeLesenSichRichtig) {
+  const std::vector<Beispielbrief> beispiel = {
+      {"Müller & Söhne GmbH (Buchhalterin)",
+       {"Frau Dr. Anna Schäfer", "Königstraße 12", "70173 Stuttgart", "Bewerbung als Buchhalterin",
+        "Sehr geehrte Frau Dr. Schäfer,"},
+       stellenAnfang("Buchhalterin"),
+       "initiativ"},
+      {"Bäckerei Weiß KG (Leitung der Filiale Altmarkt)",
+       {"Herr Jürgen Weiß", "01067 Dresden", "Bewerbung als Leitung der Filiale Altmarkt",
+        "Sehr geehrter Herr Weiß,"},
+       stellenAnfang("Leitung der Filiale Altmarkt"),
+       "initiativ"},
+      // The unsolicited application: no position, no contact person.
+      {"Stadtwerke Lüneburg GmbH",
+       {"Stadtwerke Lüneburg GmbH", "Am Sande 9", "21335 Lüneburg", "Initiativbewerbung",
+        "Sehr geehrte Damen und Herren,"},
+       initiativAnfang,
+       "Bewerbung als"},
+      {"Ökohof Sommerfeld e. V. (Büroleitung (Teilzeit))",
+       {"Frau Marie Öztürk", "14776 Brandenburg an der Havel",
+        "Bewerbung als Büroleitung (Teilzeit)", "Sehr geehrte Frau Öztürk,"},
+       stellenAnfang("Büroleitung (Teilzeit)"),
+       "initiativ"},
+  };
+  // A title and no first name.
+  std::vector<Beispielbrief> ergaenzt = beispiel;
+  ergaenzt.push_back({"Autohaus Lange GmbH (Buchhalterin)",
+                      {"Herr Dr. Lange", "Torgauer Straße 80", "04347 Leipzig",
+                       "Bewerbung als Buchhalterin", "Sehr geehrter Herr Dr. Lange,"},
+                      stellenAnfang("Buchhalterin"),
+                      "initiativ"});
+
   struct Fall {
     std::string name;
     fs::path mappe;
-    std::size_t briefe;
+    std::vector<Beispielbrief> briefe;
   };
   const std::vector<Fall> faelle = {
-      {"Beispiel", beispielMappe, 4},
-      {"ergänzt", fs::path(TESTDATEN) / "beispiel" / "Bewerbungsliste_ergaenzt.xlsx", 5},
+      {"Beispiel", beispielMappe, beispiel},
+      {"ergänzt", fs::path(TESTDATEN) / "beispiel" / "Bewerbungsliste_ergaenzt.xlsx", ergaenzt},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
     const fs::path ordner = mitEingaben(lies(f.mappe), f.name);
+    schreibe(ordner / beispielInitiativ.filename(), lies(beispielInitiativ));
     ASSERT_EQ(starte(ordner).code, 0);
-    const std::vector<std::string> namen = namenIn(ordner / ausgabeName);
-    EXPECT_EQ(namen.size(), f.briefe);
-    for (const std::string& name : namen) {
+    const fs::path briefe = ordner / ausgabeName;
+
+    std::vector<std::string> erwartet;
+    for (const Beispielbrief& b : f.briefe) erwartet.push_back(b.datei());
+    std::ranges::sort(erwartet);
+    ASSERT_EQ(namenIn(briefe), erwartet);
+
+    for (const Beispielbrief& b : f.briefe) {
+      const fs::path brief = briefe / b.datei();
       for (const std::string teil : {"word/document.xml", "word/header1.xml", "word/footer1.xml"}) {
-        SCOPED_TRACE(name + ", " + teil);
-        const auto absaetze = absatzTexte(eintrag(ordner / ausgabeName / name, teil));
+        SCOPED_TRACE(b.name + ", " + teil);
+        const auto absaetze = absatzTexte(eintrag(brief, teil));
         ASSERT_TRUE(absaetze.has_value());
         EXPECT_FALSE(absaetze->empty());
         for (const std::string& absatz : *absaetze) {
           EXPECT_EQ(absatz.find(".."), std::string::npos) << absatz;
           EXPECT_EQ(absatz.find('['), std::string::npos) << absatz;
+          EXPECT_EQ(absatz.find(b.nie), std::string::npos) << absatz;
         }
+        if (teil != "word/document.xml") continue;
+        for (const std::string& absatz : b.absaetze) {
+          EXPECT_NE(std::ranges::find(*absaetze, absatz), absaetze->end()) << absatz;
+        }
+        EXPECT_TRUE(std::ranges::any_of(*absaetze, [&](const std::string& absatz) {
+          return absatz.starts_with(b.anfang);
+        })) << b.anfang;
       }
     }
-  }
-
-  // A title written in front of the surname, the first name left empty, as
-  // the guide advises: address line and salutation carry the title.
-  const auto lange =
-      absatzTexte(eintrag(wurzel() / "ergänzt" / ausgabeName /
-                              "Anschreiben Lena Bergmann – Autohaus Lange GmbH (Buchhalterin).docx",
-                          "word/document.xml"));
-  ASSERT_TRUE(lange.has_value());
-  for (const std::string zeile : {"Herr Dr. Lange", "04347 Leipzig", "Bewerbung als Buchhalterin",
-                                  "Sehr geehrter Herr Dr. Lange,"}) {
-    EXPECT_NE(std::ranges::find(*lange, zeile), lange->end()) << zeile;
   }
 }
 

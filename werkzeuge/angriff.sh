@@ -27,7 +27,8 @@ for art in $arten; do
   ordner=$bau/lauf/$art
   rm -rf "$ordner"
   mkdir -p "$ordner"
-  cp "$bau/Anschreibmeister" beispiel/Bewerbungsliste.xlsx beispiel/Anschreiben_Vorlage.docx "$ordner/"
+  cp "$bau/Anschreibmeister" beispiel/Bewerbungsliste.xlsx beispiel/Anschreiben_Vorlage.docx \
+    beispiel/Anschreiben_Initiativ.docx "$ordner/"
   case $art in
     mappe-*) datei=Bewerbungsliste.xlsx ;;
     *) datei=Anschreiben_Vorlage.docx ;;
