@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds what a Windows user downloads, dist/Anschreibmeister-<version>.zip:
 # one folder Anschreibmeister/ with the program, the guide and the sample
-# workbook and template to start from.
+# workbook and its two templates to start from.
 #
 #   bash scripts/windows/release.sh
 #
@@ -34,6 +34,7 @@ inhalt = [
     ("Anleitung.pdf", "anleitung/Anleitung.pdf"),
     ("Bewerbungsliste.xlsx", "beispiel/Bewerbungsliste.xlsx"),
     ("Anschreiben_Vorlage.docx", "beispiel/Anschreiben_Vorlage.docx"),
+    ("Anschreiben_Initiativ.docx", "beispiel/Anschreiben_Initiativ.docx"),
 ]
 # ZIP times have two-second steps and no time zone: the commit time in UTC.
 datum = time.gmtime(zeit)[:6]

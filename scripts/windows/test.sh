@@ -5,16 +5,17 @@
 #      build/windows (bauen.sh);
 #   2. the .exe checked to be one self-contained 64-bit Windows program;
 #   3. the unit tests run under Wine;
-#   4. Anschreibmeister.exe run under Wine on the sample inputs and a few
-#      end-to-end cases, each compared with the Linux build of the same tree
-#      (build/windows-vergleich): same console text and exit code, same letter
-#      file names, the same bytes in every entry of every letter;
+#   4. Anschreibmeister.exe run under Wine on the sample inputs (the list and
+#      its two templates) and a few end-to-end cases, each compared with the
+#      Linux build of the same tree (build/windows-vergleich): same console
+#      text and exit code, same letter file names, the same bytes in every
+#      entry of every letter;
 #   5. the release zip (release.sh): its contents; the .exe unpacked into a
 #      folder with blanks, an en dash and umlauts and run there on the
-#      sample; its version resource, icon and manifest; the guide's pages,
-#      that it names every message and placeholder and that its examples are
-#      what the .exe printed; and a second build from a copy of the tree,
-#      which must give the same bytes.
+#      sample, each letter from its row's template; its version resource,
+#      icon and manifest; the guide's pages, that it names every message and
+#      placeholder and that its examples are what the .exe printed; and a
+#      second build from a copy of the tree, which must give the same bytes.
 # The output ends with "windows: N passed, N failed, N skipped"; the exit code
 # is 0 only when nothing failed. ANSCHREIBMEISTER_MINGW_CACHE names the library cache.
 set -euo pipefail
@@ -196,9 +197,11 @@ EOF
   fi
 }
 
+# The sample as the release zip has it: the list and its two templates.
 b=beispiel
+beispiel=($b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx $b/Anschreiben_Initiativ.docx)
 fall beispiel Anschreibmeister
-eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+eingaben "${beispiel[@]}"
 # Decoys in the working directory and beside the program: "explorer" is
 # looked up along the search path only.
 for ort in "$anderswo" "$wordner"; do cp "$attrappen/windows/explorer.exe" "$ort/"; done
@@ -221,7 +224,7 @@ name=ergaenzt
 vergleiche
 
 fall umlaute "Bewerbung 2026 – Jörg Müller"
-eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+eingaben "${beispiel[@]}"
 vergleiche
 
 fall ohne_eingaben Leer
@@ -229,6 +232,23 @@ vergleiche
 
 fall ohne_vorlage NurMappe
 eingaben $b/Bewerbungsliste.xlsx
+vergleiche
+
+# The template that a row names is missing: the run names it and the row's
+# company, and writes no letter.
+fall ohne_initiativ OhneInitiativ
+eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+vergleiche
+
+# The row names its template with a folder in front, where the user keeps
+# it: refused, although the file is there.
+fall vorlagenordner Vorlagenordner
+eingaben $b/Anschreiben_Vorlage.docx
+for ordner in "$lordner" "$wordner"; do
+  cp tests/daten/beispiel/Bewerbungsliste_vorlagenordner.xlsx "$ordner/Bewerbungsliste.xlsx"
+  mkdir -p "$ordner/Vorlagen"
+  cp $b/Anschreiben_Initiativ.docx "$ordner/Vorlagen/"
+done
 vergleiche
 
 fall keine_mappe KeineMappe
@@ -239,7 +259,7 @@ vergleiche
 # An empty template (Explorer's "New > Word document") in a folder with
 # blanks: the message shows its path as Explorer does, backslashes single.
 fall leere_vorlage "Meine Bewerbungen 2026"
-eingaben $b/Bewerbungsliste.xlsx
+eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Initiativ.docx
 : > "$lordner/Anschreiben_Vorlage.docx"
 : > "$wordner/Anschreiben_Vorlage.docx"
 (cd "$anderswo" && PATH="$attrappen/linux:/usr/bin:/bin" "$lordner/Anschreibmeister" \
@@ -259,7 +279,7 @@ fi
 
 # The workbook open in a spreadsheet program, which lets others only read it.
 fall geteilt Geteilt
-eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+eingaben "${beispiel[@]}"
 wine "$attrappen/windows/halter.exe" "$(winepath -w "$wordner/Bewerbungsliste.xlsx")" \
   > "$arbeit/halter.txt" 2>&1 &
 halter=$!
@@ -270,7 +290,7 @@ wait "$halter" 2>/dev/null || true
 
 # A file manager that stays open must not keep the program waiting.
 fall nicht_warten NichtWarten
-eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+eingaben "${beispiel[@]}"
 rm -f "$attrappen"/*/aufrufe.txt
 touch "$attrappen/windows/schlafen"
 t0=$(date +%s%N)
@@ -290,7 +310,7 @@ fi
 # end its wait. The screen has to show what the Linux build printed on the
 # same inputs (the first case).
 fall konsole Konsole
-eingaben $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx
+eingaben "${beispiel[@]}"
 sitzung=(tmux -L "anschreibmeister-$$")
 "${sitzung[@]}" new-session -d -x 200 -y 50 \
   "cd '$anderswo' && WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEPATH='$WINEPATH' wine '$wordner/Anschreibmeister.exe'; echo EXIT=\$?; sleep 60"
@@ -339,6 +359,7 @@ erwartet = {
     "Anschreibmeister/Anleitung.pdf": "anleitung/Anleitung.pdf",
     "Anschreibmeister/Bewerbungsliste.xlsx": "beispiel/Bewerbungsliste.xlsx",
     "Anschreibmeister/Anschreiben_Vorlage.docx": "beispiel/Anschreiben_Vorlage.docx",
+    "Anschreibmeister/Anschreiben_Initiativ.docx": "beispiel/Anschreiben_Initiativ.docx",
 }
 with zipfile.ZipFile(zip) as z:
     if z.testzip() is not None:
@@ -360,7 +381,7 @@ lordner=$arbeit/release/linux/Anschreibmeister
 wordner=$ausgepackt/Anschreibmeister
 mkdir -p "$lordner"
 cp "$linux" "$lordner/Anschreibmeister"
-cp $b/Bewerbungsliste.xlsx $b/Anschreiben_Vorlage.docx "$lordner/"
+cp "${beispiel[@]}" "$lordner/"
 vergleiche
 neu=$(grep -c '^  NEU: ' "$arbeit/release.windows.txt" || true)
 briefe=$(find "$wordner/Bewerbungen" -name '*.docx' 2>/dev/null | wc -l)
@@ -370,6 +391,24 @@ if [ "$neu" -gt 0 ] && [ "$neu" = "$briefe" ] &&
 else
   fehlt "release: $neu NEU-Zeilen, $briefe Briefe"
 fi
+# Each letter from its row's template of the zip: the unsolicited application
+# (the one without a position in its name) from Anschreiben_Initiativ.docx,
+# the others from Anschreiben_Vorlage.docx; told apart by their subjects.
+if python3 - "$wordner/Bewerbungen" <<'EOF'; then ok "release: jeder Brief aus der Vorlage seiner Zeile"; else fehlt "release: Brief aus der falschen Vorlage"; fi
+import os, re, sys, zipfile
+ordner = sys.argv[1]
+initiativ = 0
+for name in sorted(os.listdir(ordner)):
+    with zipfile.ZipFile(os.path.join(ordner, name)) as z:
+        text = re.sub(r"<[^>]*>", "", z.read("word/document.xml").decode("utf-8"))
+    erwartet, falsch = ("Initiativbewerbung", "Bewerbung als") if "(" not in name else \
+        ("Bewerbung als", "Initiativbewerbung")
+    if erwartet not in text or falsch in text:
+        sys.exit(f"  {name}: ohne »{erwartet}« oder mit »{falsch}«")
+    initiativ += "(" not in name
+if initiativ != 1:
+    sys.exit(f"  {initiativ} Briefe ohne Stelle im Namen, erwartet 1")
+EOF
 
 # The .exe as Explorer shows it: the version resource as version.dll reads
 # it, the icon rendered from the repository's drawing, the manifest.
@@ -425,7 +464,8 @@ EOF
 # message the program can print and every placeholder of the template, and
 # examples that are what the .exe printed above: the first run on the sample
 # and the second on the longer list, and the messages of the runs without
-# inputs and with a workbook that is no ZIP.
+# inputs, with a workbook that is no ZIP, without the second template and
+# with a template named with its folder.
 anleitung=$wordner/Anleitung.pdf
 seiten=$(pdfinfo "$anleitung" | sed -n 's/^Pages: *//p')
 mkdir -p "$arbeit/seiten"
@@ -439,7 +479,8 @@ else
 fi
 if python3 scripts/windows/anleitung_pruefen.py "$anleitung" . \
   --lauf "$arbeit/beispiel.windows.txt" "$arbeit/ergaenzt.windows.txt" \
-  --meldung "$arbeit/ohne_eingaben.windows.txt" "$arbeit/keine_mappe.windows.txt"; then
+  --meldung "$arbeit/ohne_eingaben.windows.txt" "$arbeit/keine_mappe.windows.txt" \
+  "$arbeit/ohne_initiativ.windows.txt" "$arbeit/vorlagenordner.windows.txt"; then
   ok "release: Anleitung nennt jede Meldung und jeden Platzhalter, ihre Beispiele sind echte Ausgaben"
 else
   fehlt "release: Anleitung unvollständig"
