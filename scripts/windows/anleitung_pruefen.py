@@ -334,8 +334,9 @@ def main():
         print("  pdftotext fehlt (Debian: poppler-utils)")
         sys.exit(77)
 
-    # One line of text: words broken after a hyphen joined, white space as one blank.
-    text = re.sub(r"(?<=\w-)\n(?=\w)", "", pdf_text(a.anleitung))
+    # One line of text: words broken after a hyphen, and paths and quoted
+    # names broken after a backslash, joined; white space as one blank.
+    text = re.sub(r"(?<=\w-)\n(?=\w)|(?<=\\)\n(?=\S)", "", pdf_text(a.anleitung))
     text = re.sub(r"\s+", " ", text)
 
     fehlend, genannt = benannt(text, a.baum)
