@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "dateien.h"
 #include "text.h"
 
 namespace {
@@ -176,7 +177,7 @@ Ergebnis<std::string> vorlagendatei(const zeile& z) {
   if (z.vorlage.find_first_of("/\\:") != std::string::npos || hatSteuerzeichen(z.vorlage) ||
       stamm == "." || stamm == ".." || istGeraet(stamm)) {
     return fehler("in der Spalte „" + std::string(spalte::vorlage) + "“ steht für " + z.firma +
-                  " " + text::zitiert(z.vorlage) +
+                  " " + dateien::zitiert(z.vorlage) +
                   ". Dort darf nur der Name einer Vorlage im Ordner des Programms stehen, ohne "
                   "Ordner davor, zum Beispiel \"Anschreiben_Initiativ\".");
   }

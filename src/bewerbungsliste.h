@@ -79,6 +79,7 @@ struct zeile {
 //   in der Spalte „Vorlage“ steht für <firma> "<vorlage>". Dort darf nur der
 //   Name einer Vorlage im Ordner des Programms stehen, ohne Ordner davor, zum
 //   Beispiel "Anschreiben_Initiativ".
-// (<vorlage> as text::zitiert writes it.) Whether the file is there is the
-// caller's question.
+// (<vorlage> quoted as dateien::zitiert quotes a path, so that on Windows a
+// path typed into the cell reads with its backslashes single.) Whether the
+// file is there is the caller's question.
 [[nodiscard]] Ergebnis<std::string> vorlagendatei(const zeile& z);

@@ -350,8 +350,14 @@ TEST(Regeln, Vorlagendatei) {
       continue;
     }
     ASSERT_FALSE(datei.has_value()) << *datei;
+    std::string gezeigt = f.gezeigt;
+#ifdef _WIN32
+    // On Windows the value reads as typed: a path keeps its backslashes single.
+    for (std::size_t pos = 0; (pos = gezeigt.find("\\\\", pos)) != std::string::npos; ++pos)
+      gezeigt.erase(pos, 1);
+#endif
     EXPECT_EQ(datei.error().text,
-              "in der Spalte „Vorlage“ steht für Müller & Söhne " + f.gezeigt +
+              "in der Spalte „Vorlage“ steht für Müller & Söhne " + gezeigt +
                   ". Dort darf nur der Name einer Vorlage im Ordner des Programms stehen, ohne "
                   "Ordner davor, zum Beispiel \"Anschreiben_Initiativ\".");
   }
