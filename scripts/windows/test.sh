@@ -147,13 +147,20 @@ vergleiche() {
     < "$leer" > "$arbeit/$name.linux.txt" 2>&1) || lcode=$?
   (cd "$anderswo" && wine "$wordner/Anschreibmeister.exe" \
     < "$leer" > "$arbeit/$name.windows.roh" 2>&1) || wcode=$?
-  # Line ends may be CRLF on Windows; the text must be the same.
+  # Line ends may be CRLF on Windows; the text must be the same, except that
+  # a case run with rueckstriche=einfach quotes a Windows path typed by the
+  # user, which keeps its backslashes single there.
   sed 's/\r$//' "$arbeit/$name.windows.roh" > "$arbeit/$name.windows.txt"
-  if cmp -s "$arbeit/$name.linux.txt" "$arbeit/$name.windows.txt"; then
+  if [ "${rueckstriche:-}" = einfach ]; then
+    sed 's/\\\\/\\/g' "$arbeit/$name.linux.txt" > "$arbeit/$name.erwartet.txt"
+  else
+    cp "$arbeit/$name.linux.txt" "$arbeit/$name.erwartet.txt"
+  fi
+  if cmp -s "$arbeit/$name.erwartet.txt" "$arbeit/$name.windows.txt"; then
     ok "$name: gleiche Ausgabe"
   else
     fehlt "$name: Ausgabe weicht ab"
-    diff "$arbeit/$name.linux.txt" "$arbeit/$name.windows.txt" | head -20 || true
+    diff "$arbeit/$name.erwartet.txt" "$arbeit/$name.windows.txt" | head -20 || true
   fi
   if [ "$lcode" = "$wcode" ]; then ok "$name: Exit-Code $wcode"; else fehlt "$name: Exit-Code Linux $lcode, Windows $wcode"; fi
 
@@ -249,7 +256,7 @@ for ordner in "$lordner" "$wordner"; do
   mkdir -p "$ordner/Vorlagen"
   cp $b/Anschreiben_Initiativ.docx "$ordner/Vorlagen/"
 done
-vergleiche
+rueckstriche=einfach vergleiche
 
 fall keine_mappe KeineMappe
 echo "kein ZIP" > "$arbeit/Bewerbungsliste.xlsx"
