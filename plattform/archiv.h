@@ -274,6 +274,11 @@ class Schreiber {
   // a name that is there already (byte for byte).
   [[nodiscard]] Ergebnis<> fuegeHinzu(const Kopf& k, std::string_view inhalt);
 
+  // Compresses inhalt as fuegeHinzu() does, without adding it: the data of
+  // an entry that uebernimm() adds, to this archive or to others. Errors:
+  // "add <name>: <grund>", named by k.
+  [[nodiscard]] Ergebnis<Gepackt> packe(const Kopf& k, std::string_view inhalt);
+
   // Adds an entry whose Deflate data are given: written as they are.
   // Errors as for fuegeHinzu().
   [[nodiscard]] Ergebnis<> uebernimm(const Kopf& k, const Gepackt& g);

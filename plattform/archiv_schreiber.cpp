@@ -122,22 +122,28 @@ void haengeZentralenSatzAn(std::string& verzeichnis, const Kopf& k, const Werte&
 
 }  // namespace
 
+Ergebnis<> Schreiber::fuegeHinzu(const Kopf& k, std::string_view inhalt) {
+  const Ergebnis<Gepackt> g = packe(k, inhalt);
+  if (!g) return std::unexpected(g.error());
+  return uebernimm(k, *g);
+}
+
 // Level 1: the entries compressed here are the filled parts, small text for
 // which higher levels gain a few percent at twice the time and three times
 // the memory, and what the template held stored, mostly pictures that are
 // compressed already. The compressor is made when first needed.
-Ergebnis<> Schreiber::fuegeHinzu(const Kopf& k, std::string_view inhalt) {
+Ergebnis<Gepackt> Schreiber::packe(const Kopf& k, std::string_view inhalt) {
   if (!packer_) packer_.reset(libdeflate_alloc_compressor(1));
   libdeflate_compressor* c = packer_.get();
   if (c == nullptr) return eintragFehler("add", k.name, libzipText(ZIP_ER_MEMORY));
-  std::string daten;
+  Gepackt g{{}, libdeflate_crc32(0, inhalt.data(), inhalt.size()), inhalt.size()};
   // Only what the compressor writes of the bound is ever touched.
-  daten.resize_and_overwrite(
+  g.daten.resize_and_overwrite(
       libdeflate_deflate_compress_bound(c, inhalt.size()), [&](char* p, std::size_t n) {
         return libdeflate_deflate_compress(c, inhalt.data(), inhalt.size(), p, n);
       });
-  if (daten.empty()) return eintragFehler("add", k.name, "compression failed");
-  return eintragen(k, daten, libdeflate_crc32(0, inhalt.data(), inhalt.size()), inhalt.size());
+  if (g.daten.empty()) return eintragFehler("add", k.name, "compression failed");
+  return g;
 }
 
 Ergebnis<> Schreiber::uebernimm(const Kopf& k, const Gepackt& g) {

@@ -20,10 +20,6 @@
 
 #include "fehler.h"
 
-namespace archiv {
-class Leser;
-}
-
 // Placeholder key ("Firma", "Mein Name", ...) to the value of one letter.
 using felder = std::map<std::string, std::string, std::less<>>;
 
@@ -131,7 +127,10 @@ struct Fuellung {
 // A template opened for letters: the file read whole into memory at
 // opening and checked as a package, so that any number of letters is
 // written from it without reading the file again. A run opens each of its
-// templates once, at the first letter that needs it.
+// templates once, at the first letter that needs it. What every letter takes
+// alike, the entries that go in unfilled, is prepared by the first letter
+// that writes them and kept (see schreibeBrief), so a Vorlage is for one
+// thread at a time.
 class Vorlage {
  public:
   // Reads and checks the template at pfad (UTF-8 path). Error, when the
@@ -156,10 +155,11 @@ class Vorlage {
   ~Vorlage();
 
  private:
-  explicit Vorlage(std::unique_ptr<archiv::Leser> paket);
+  struct Inhalt;  // the package and its prepared entries (vorlage_brief.cpp)
+  explicit Vorlage(std::unique_ptr<Inhalt> inhalt);
   friend Ergebnis<> schreibeBrief(const Vorlage& vorlage, std::string_view ziel, const felder& f);
 
-  std::unique_ptr<archiv::Leser> paket_;  // never null but in a moved-from Vorlage
+  std::unique_ptr<Inhalt> inhalt_;  // never null but in a moved-from Vorlage
 };
 
 // Writes the letter ziel (UTF-8 path) from the opened template: every entry
@@ -169,6 +169,11 @@ class Vorlage {
 // platform's, unchanged (creating the ".tmp" file, reading an entry as in
 // "read word/media/bild.bin: CRC error", writing, renaming). A failure
 // before the rename leaves neither the ".tmp" file nor a file at ziel; a
-// failed rename leaves the complete ".tmp" file. The template is only read.
+// failed rename leaves the complete ".tmp" file. The template file is never
+// touched; of the Vorlage, the first letter keeps each entry that goes in
+// unfilled as the letter holds it (compressed, its checksum verified), and
+// later letters take it from there: a picture the template stores
+// uncompressed is compressed once, not once per letter. An entry that fails
+// is not kept, so it fails again in the next letter.
 [[nodiscard]] Ergebnis<> schreibeBrief(const Vorlage& vorlage, std::string_view ziel,
                                        const felder& f);

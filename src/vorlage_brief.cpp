@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "archiv.h"
 #include "aufraeumen.h"
@@ -59,18 +61,35 @@ Ergebnis<archiv::Leser> liesVorlage(std::string_view vorlage) {
   return paket;
 }
 
-// Adds entry i of the template to the letter unfilled: Deflate data as the
-// template holds them, anything else compressed.
-Ergebnis<> uebertrage(const archiv::Leser& vorlage, std::size_t i, archiv::Schreiber& brief) {
-  const archiv::Kopf& k = vorlage.eintraege()[i];
-  if (vorlage.angabenVon(i).methode == archiv::deflate) {
-    const Ergebnis<archiv::Gepackt> gepackt = vorlage.liesGepackt(i);
-    if (!gepackt) return std::unexpected(gepackt.error());
-    return brief.uebernimm(k, *gepackt);
-  }
+// What every letter takes alike of a template: entry i as the letter holds
+// it unfilled, by entry, kept from the first letter that writes it; empty
+// where none has yet.
+using Vorrat = std::vector<std::optional<archiv::Gepackt>>;
+
+// Entry i of the template as a letter holds it unfilled: Deflate data as the
+// template holds them, verified by inflating them; anything else compressed.
+Ergebnis<archiv::Gepackt> packeUnveraendert(const archiv::Leser& vorlage, std::size_t i,
+                                            archiv::Schreiber& brief) {
+  if (vorlage.angabenVon(i).methode == archiv::deflate) return vorlage.liesGepackt(i);
   const Ergebnis<std::string> inhalt = vorlage.lies(i);
   if (!inhalt) return std::unexpected(inhalt.error());
-  return brief.fuegeHinzu(k, *inhalt);
+  return brief.packe(vorlage.eintraege()[i], *inhalt);
+}
+
+// Adds entry i of the template to the letter unfilled, as packeUnveraendert()
+// gives it, which the first letter that writes it keeps in vorrat for every
+// later one: a stored picture is compressed, and a Deflate entry inflated to
+// verify it, once per template, not once per letter.
+Ergebnis<> uebertrage(const archiv::Leser& vorlage, Vorrat& vorrat, std::size_t i,
+                      archiv::Schreiber& brief) {
+  const archiv::Kopf& k = vorlage.eintraege()[i];
+  std::optional<archiv::Gepackt>& g = vorrat[i];
+  if (!g) {
+    Ergebnis<archiv::Gepackt> neu = packeUnveraendert(vorlage, i, brief);
+    if (!neu) return std::unexpected(neu.error());
+    g = std::move(*neu);
+  }
+  return brief.uebernimm(k, *g);
 }
 
 // Adds text part i filled, compressed anew.
@@ -87,30 +106,30 @@ Ergebnis<> fuegeTextHinzu(const archiv::Leser& vorlage, std::size_t i, const fel
 
 // Adds data part i filled; a part without a known placeholder goes in as
 // the template holds it, like any other entry.
-Ergebnis<> fuegeDatenHinzu(const archiv::Leser& vorlage, std::size_t i, const felder& f,
-                           archiv::Schreiber& brief) {
+Ergebnis<> fuegeDatenHinzu(const archiv::Leser& vorlage, Vorrat& vorrat, std::size_t i,
+                           const felder& f, archiv::Schreiber& brief) {
   std::string gefuellt;
   {
     const Ergebnis<std::string> inhalt = vorlage.lies(i);
     if (!inhalt) return std::unexpected(inhalt.error());
     gefuellt = fuelleElementtexte(*inhalt, f);
-    if (gefuellt == *inhalt) return uebertrage(vorlage, i, brief);
+    if (gefuellt == *inhalt) return uebertrage(vorlage, vorrat, i, brief);
   }
   return brief.fuegeHinzu(vorlage.eintraege()[i], gefuellt);
 }
 
 // Writes the letter's package into datei, entry by entry. Every entry is
-// read whole, which also verifies its checksum, before it goes into the
+// read whole, which also verifies its checksum, before it first goes into a
 // letter. A text part is compressed anew, and so is a data part that a
-// value went into and what the template stored uncompressed; every other
-// entry keeps the template's compressed bytes.
-Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& datei) {
+// value went into; every other entry goes in as vorrat keeps it.
+Ergebnis<> packe(const archiv::Leser& vorlage, Vorrat& vorrat, const felder& f,
+                 dateien::Datei& datei) {
   archiv::Schreiber brief([&datei](std::string_view bytes) { return datei.schreibe(bytes); });
   for (std::size_t i = 0; i < vorlage.eintraege().size(); ++i) {
     const std::string& name = vorlage.eintraege()[i].name;
     const Ergebnis<> hinzu = istTextTeil(name)    ? fuegeTextHinzu(vorlage, i, f, brief)
-                             : istDatenTeil(name) ? fuegeDatenHinzu(vorlage, i, f, brief)
-                                                  : uebertrage(vorlage, i, brief);
+                             : istDatenTeil(name) ? fuegeDatenHinzu(vorlage, vorrat, i, f, brief)
+                                                  : uebertrage(vorlage, vorrat, i, brief);
     if (!hinzu) return hinzu;
   }
   return brief.beende();
@@ -118,7 +137,15 @@ Ergebnis<> packe(const archiv::Leser& vorlage, const felder& f, dateien::Datei& 
 
 }  // namespace
 
-Vorlage::Vorlage(std::unique_ptr<archiv::Leser> paket) : paket_(std::move(paket)) {}
+// The opened template and what its letters take alike. schreibeBrief()
+// fills vorrat through a const Vorlage: it changes no letter's content, only
+// how often the same work is done.
+struct Vorlage::Inhalt {
+  archiv::Leser paket;
+  Vorrat vorrat;
+};
+
+Vorlage::Vorlage(std::unique_ptr<Inhalt> inhalt) : inhalt_(std::move(inhalt)) {}
 Vorlage::Vorlage(Vorlage&&) noexcept = default;
 Vorlage& Vorlage::operator=(Vorlage&&) noexcept = default;
 Vorlage::~Vorlage() = default;
@@ -128,7 +155,8 @@ Ergebnis<Vorlage> Vorlage::oeffne(std::string_view pfad) {
   if (!paket)
     return fehler("die Vorlage " + dateien::zitiert(pfad) +
                   " lässt sich nicht öffnen: " + paket.error().text);
-  return Vorlage(std::make_unique<archiv::Leser>(std::move(*paket)));
+  Vorrat vorrat(paket->eintraege().size());
+  return Vorlage(std::make_unique<Inhalt>(std::move(*paket), std::move(vorrat)));
 }
 
 Ergebnis<> schreibeBrief(const Vorlage& vorlage, std::string_view ziel, const felder& f) {
@@ -140,7 +168,8 @@ Ergebnis<> schreibeBrief(const Vorlage& vorlage, std::string_view ziel, const fe
     (void)datei->schliesse();
     (void)dateien::loesche(tmp);
   });
-  if (Ergebnis<> gepackt = packe(*vorlage.paket_, f, *datei); !gepackt) return gepackt;
+  Vorlage::Inhalt& v = *vorlage.inhalt_;
+  if (Ergebnis<> gepackt = packe(v.paket, v.vorrat, f, *datei); !gepackt) return gepackt;
   if (Ergebnis<> zu = datei->schliesse(); !zu) return zu;
   aufraeumen.abbrechen();
   return dateien::benenneUm(tmp, ziel);

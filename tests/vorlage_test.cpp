@@ -1176,6 +1176,16 @@ TEST_F(Brief, KopfdatenUndAuswahlDerTeile) {
   // The archive comment is not carried over.
   const std::string bytes = dateien::liesGanz(ziel).value();
   EXPECT_EQ(bytes.find("Archivkommentar"), std::string::npos);
+
+  // Later letters of one opened template take its unfilled entries, the
+  // stored picture among them, as the first letter prepared them: the same
+  // bytes as a letter from a freshly opened one.
+  const Vorlage v = geoeffnet("kopfdaten.docx");
+  for (const char* name : {"erster.docx", "zweiter.docx"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(schreibeBrief(v, pfad(name), briefwerte));
+    EXPECT_EQ(dateien::liesGanz(pfad(name)).value(), bytes);
+  }
 }
 
 // Templates as ZIP tools write them: each letter keeps the headers as
@@ -1273,10 +1283,15 @@ TEST_F(Brief, DefekterEintragLoeschtNurDieTemporaereDatei) {
     SCOPED_TRACE(kaputt);
     // A leftover temporary file of the failing letter is emptied and then deleted.
     ASSERT_TRUE(dateien::Datei::erzeuge(pfad("zweiter.docx.tmp")).value().schreibe("alt"));
-    const auto r = schreibeBrief(geoeffnet(kaputt), pfad("zweiter.docx"), briefwerte);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text, meldung);
-    EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"erster.docx"});
+    // The entry at fault is never kept as good: the next letter from the
+    // same template fails at it again.
+    const Vorlage v = geoeffnet(kaputt);
+    for (int brief = 0; brief < 2; ++brief) {
+      const auto r = schreibeBrief(v, pfad("zweiter.docx"), briefwerte);
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().text, meldung);
+      EXPECT_EQ(dateienImOrdner(), std::vector<std::string>{"erster.docx"});
+    }
   }
 }
 
