@@ -54,8 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   pruefeGrenzen(mappe->zeilen(blattMeineDaten));
   pruefeGrenzen(mappe->zeilen(blattBewerbungen));
   (void)leseMeineDaten(*mappe);
-  if (const auto zeilen = leseBewerbungen(*mappe)) {
-    for (const zeile& z : *zeilen) pruefeVorlage(z);
+  if (const auto liste = leseBewerbungen(*mappe)) {
+    std::size_t vorige = 1;  // rows are numbered from the header on, in sheet order
+    for (const zeile& z : liste->zeilen) {
+      PRUEFE(!z.firma.empty() && z.nummer > vorige);
+      vorige = z.nummer;
+      pruefeVorlage(z);
+    }
+    for (const std::size_t nummer : liste->ohneFirma) PRUEFE(nummer >= 2);
   }
   mappe->schliesse();
   return 0;

@@ -69,6 +69,98 @@ bool istGeraet(std::string_view stamm) {
   return std::ranges::find(geraete, text::klein(vorn)) != geraete.end();
 }
 
+// Each column of bewerbungsspalten with the field of zeile it fills, in the
+// same order.
+constexpr std::array<std::string zeile::*, bewerbungsspalten.size()> felderDerSpalten = {
+    &zeile::firma, &zeile::anrede, &zeile::vorname, &zeile::nachname, &zeile::strasse, &zeile::plz,
+    &zeile::ort,   &zeile::stelle, &zeile::status,  &zeile::titel,    &zeile::vorlage,
+};
+
+// A header as the user may have meant it: white space gone (a hyphen that
+// ends a line, as in "Nach-\nname", with it), lower case, "ß" as "ss", a
+// colon at the end left out. Two headers with the same form name the same
+// column.
+std::string vergleichsform(std::string_view kopf) {
+  std::string aus;
+  const std::u32string z = text::zeichen(text::trimme(kopf));
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (text::istLeerraum(z[i]) || z[i] == U'\u00AD') continue;
+    if (z[i] == U'-') {
+      std::size_t j = i + 1;
+      while (j < z.size() && text::istLeerraum(z[j]) && z[j] != U'\n' && z[j] != U'\r') ++j;
+      if (j < z.size() && (z[j] == U'\n' || z[j] == U'\r')) continue;
+    }
+    if (z[i] == U'ß')
+      aus += "ss";
+    else
+      text::haengeAn(aus, text::klein(z[i]));
+  }
+  if (aus.ends_with(':')) aus.pop_back();
+  return aus;
+}
+
+// The first header cell of row 1 that means the column name without being
+// it, for a column whose exact header is missing.
+std::optional<std::string_view> fastGleich(const std::vector<std::string>& kopf,
+                                           std::string_view name) {
+  const std::string gesucht = vergleichsform(name);
+  for (const std::string& zelle : kopf)
+    if (vergleichsform(zelle) == gesucht) return text::trimme(zelle);
+  return std::nullopt;
+}
+
+// Refuses row 1 when a column the program reads is missing or only nearly
+// there: the required ones first, then the optional ones.
+Ergebnis<> pruefeKopf(const std::vector<std::string>& kopf, const Spalten& spalten) {
+  const std::string blatt = "im Blatt „" + std::string(blattBewerbungen) + "“ ";
+  for (const bool pflicht : {true, false}) {
+    for (const Bewerbungsspalte& s : bewerbungsspalten) {
+      if (s.pflicht != pflicht || spalten.contains(s.name)) continue;
+      const std::optional<std::string_view> gemeint = fastGleich(kopf, s.name);
+      if (pflicht && !gemeint)
+        return fehler(blatt + "fehlt die Spalte " + text::zitiert(s.name) + " in Zeile 1");
+      if (pflicht)
+        return fehler(blatt + "fehlt die Spalte " + text::zitiert(s.name) +
+                      " in Zeile 1. Dort steht " + text::zitiert(*gemeint) +
+                      "; schreiben Sie stattdessen genau " + text::zitiert(s.name) + ".");
+      if (gemeint)
+        return fehler(blatt + "steht in Zeile 1 " + text::zitiert(*gemeint) +
+                      "; schreiben Sie stattdessen genau " + text::zitiert(s.name) +
+                      ", sonst übergeht das Programm die Spalte.");
+    }
+  }
+  return {};
+}
+
+// Excel's error values as the workbook stores them, each with the text a
+// German Excel shows for it.
+constexpr std::pair<std::string_view, std::string_view> fehlerwerte[] = {
+    {"#NULL!", "#NULL!"},
+    {"#DIV/0!", "#DIV/0!"},
+    {"#VALUE!", "#WERT!"},
+    {"#REF!", "#BEZUG!"},
+    {"#NAME?", "#NAME?"},
+    {"#NUM!", "#ZAHL!"},
+    {"#N/A", "#NV"},
+    {"#GETTING_DATA", "#DATEN_ABRUFEN"},
+    {"#SPILL!", "#ÜBERLAUF!"},
+    {"#CALC!", "#KALK!"},
+    {"#FIELD!", "#FELD!"},
+    {"#BLOCKED!", "#BLOCKIERT!"},
+    {"#CONNECT!", "#VERBINDEN!"},
+    {"#BUSY!", "#BESCHÄFTIGT!"},
+    {"#UNKNOWN!", "#UNBEKANNT!"},
+};
+
+// Whether a row without a company holds anything in a column the program
+// reads; an error value alone is what a formula filled down below the list
+// shows.
+bool hatInhalt(const zeile& z) {
+  return std::ranges::any_of(felderDerSpalten, [&z](std::string zeile::*feld) {
+    return !(z.*feld).empty() && !fehlerwert(z.*feld);
+  });
+}
+
 }  // namespace
 
 Ergebnis<meineDaten> leseMeineDaten(const mappe::Mappe& m) {
@@ -111,36 +203,26 @@ std::string wohnort(std::string_view plzUndOrt) {
   return ort;
 }
 
-Ergebnis<std::vector<zeile>> leseBewerbungen(const mappe::Mappe& m) {
+Ergebnis<Bewerbungen> leseBewerbungen(const mappe::Mappe& m) {
   const auto reihen = m.zeilen(blattBewerbungen);
   if (!reihen) return blattFehlt(blattBewerbungen);
   if (reihen->empty()) return fehler("das Blatt „" + std::string(blattBewerbungen) + "“ ist leer");
 
   const Spalten spalten = spaltenAus(reihen->front());
-  for (const Bewerbungsspalte& s : bewerbungsspalten) {
-    if (s.pflicht && !spalten.contains(s.name)) {
-      return fehler("im Blatt „" + std::string(blattBewerbungen) + "“ fehlt die Spalte " +
-                    text::zitiert(s.name) + " in Zeile 1");
-    }
-  }
+  if (Ergebnis<> kopf = pruefeKopf(reihen->front(), spalten); !kopf)
+    return std::unexpected(kopf.error());
 
-  std::vector<zeile> liste;
+  Bewerbungen liste;
   for (std::size_t i = 1; i < reihen->size(); ++i) {
     const auto& reihe = (*reihen)[i];
-    zeile z{
-        .firma = zelle(reihe, spalten, spalte::firma),
-        .anrede = zelle(reihe, spalten, spalte::anrede),
-        .vorname = zelle(reihe, spalten, spalte::vorname),
-        .nachname = zelle(reihe, spalten, spalte::nachname),
-        .strasse = zelle(reihe, spalten, spalte::strasse),
-        .plz = plz(zelle(reihe, spalten, spalte::plz)),
-        .ort = zelle(reihe, spalten, spalte::ort),
-        .stelle = zelle(reihe, spalten, spalte::stelle),
-        .status = zelle(reihe, spalten, spalte::status),
-        .titel = zelle(reihe, spalten, spalte::titel),
-        .vorlage = zelle(reihe, spalten, spalte::vorlage),
-    };
-    if (!z.firma.empty()) liste.push_back(std::move(z));
+    zeile z{.nummer = i + 1};
+    for (std::size_t s = 0; s < bewerbungsspalten.size(); ++s)
+      z.*felderDerSpalten[s] = zelle(reihe, spalten, bewerbungsspalten[s].name);
+    z.plz = plz(z.plz);
+    if (!z.firma.empty())
+      liste.zeilen.push_back(std::move(z));
+    else if (hatInhalt(z))
+      liste.ohneFirma.push_back(z.nummer);
   }
   return liste;
 }
@@ -182,4 +264,17 @@ Ergebnis<std::string> vorlagendatei(const zeile& z) {
                   "Ordner davor, zum Beispiel \"Anschreiben_Initiativ\".");
   }
   return mitEndung ? z.vorlage : z.vorlage + std::string(endung);
+}
+
+std::optional<std::string_view> fehlerwert(std::string_view zelle) {
+  for (const auto& [gespeichert, deutsch] : fehlerwerte)
+    if (zelle == gespeichert || zelle == deutsch) return deutsch;
+  return std::nullopt;
+}
+
+std::optional<Fehlerzelle> fehlerzelle(const zeile& z) {
+  for (std::size_t s = 0; s < bewerbungsspalten.size(); ++s)
+    if (const auto wert = fehlerwert(z.*felderDerSpalten[s]))
+      return Fehlerzelle{bewerbungsspalten[s].name, *wert};
+  return std::nullopt;
 }

@@ -3,8 +3,10 @@
 // application.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +22,26 @@ using meineDaten = std::map<std::string, std::string, std::less<>>;
 // One application; every field trimmed, firma never empty, a field empty
 // where its column is missing. titel is an academic title as typed ("Dr.",
 // "Prof. Dr."); vorlage names the application's template (vorlagendatei).
-// The fields stand in the order of bewerbungsspalten (namen.h). The empty
-// default initialisers let a test name only the fields it cares about.
+// The fields stand in the order of bewerbungsspalten (namen.h); nummer is
+// the row in the sheet as the spreadsheet numbers it (2 for the first row
+// below the header). The empty default initialisers let a test name only
+// the fields it cares about.
 struct zeile {
   std::string firma{}, anrede{}, vorname{}, nachname{}, strasse{};
   std::string plz{}, ort{}, stelle{}, status{};
   std::string titel{}, vorlage{};
+  std::size_t nummer = 0;
   friend bool operator==(const zeile&, const zeile&) = default;
+};
+
+// What "Bewerbungen" holds below its header: the applications, and the
+// numbers of the rows that hold text in a column the program reads but no
+// company (a company cell merged over two rows, or forgotten), in sheet
+// order. A row whose only text in those columns is an error value (a
+// formula filled down below the list) is neither.
+struct Bewerbungen {
+  std::vector<zeile> zeilen;
+  std::vector<std::size_t> ohneFirma;
 };
 
 // Reads "Meine Daten": label in column A, value in column B; the labels are
@@ -42,11 +57,41 @@ struct zeile {
 [[nodiscard]] std::string wohnort(std::string_view plzUndOrt);
 
 // Reads "Bewerbungen" by the column names of row 1 (bewerbungsspalten in
-// namen.h), in sheet order; rows without a company are left out. Errors:
+// namen.h), in sheet order; rows without a company are left out, and named
+// in ohneFirma where they hold anything else. A header cell that differs
+// from a column's name only in letter case, white space (a line break
+// typed into it, also after a hyphen: "Nach-\nname"), "ß" for "ss" or a
+// colon at its end means that column; while the exact header is missing it
+// is refused, since the column would be read as empty. Errors, the first in
+// the order of bewerbungsspalten (the required columns first):
 //   in Bewerbungsliste.xlsx fehlt das Blatt "Bewerbungen"
 //   das Blatt „Bewerbungen“ ist leer
 //   im Blatt „Bewerbungen“ fehlt die Spalte "<Name>" in Zeile 1
-[[nodiscard]] Ergebnis<std::vector<zeile>> leseBewerbungen(const mappe::Mappe& mappe);
+//   im Blatt „Bewerbungen“ fehlt die Spalte "<Name>" in Zeile 1. Dort steht
+//     "<Zelle>"; schreiben Sie stattdessen genau "<Name>".
+//   im Blatt „Bewerbungen“ steht in Zeile 1 "<Zelle>"; schreiben Sie
+//     stattdessen genau "<Name>", sonst übergeht das Programm die Spalte.
+// (<Zelle> the header cell trimmed, quoted as text::zitiert quotes it, so
+// a line break shows as \n.)
+[[nodiscard]] Ergebnis<Bewerbungen> leseBewerbungen(const mappe::Mappe& mappe);
+
+// An error value as a German spreadsheet shows it ("#NV" for "#N/A",
+// "#WERT!" for "#VALUE!", ...), for a cell text that is one: a formula's
+// failed result as the workbook stores it (the codes of Excel, also the
+// newer ones such as "#SPILL!"), or as a German user types it. nullopt for
+// any other text.
+[[nodiscard]] std::optional<std::string_view> fehlerwert(std::string_view zelle);
+
+// A cell of an application that holds an error value: its column's header
+// and the value as fehlerwert() shows it.
+struct Fehlerzelle {
+  std::string_view spalte;
+  std::string_view wert;
+};
+
+// The first field of z, in the order of bewerbungsspalten, that holds an
+// error value; nullopt when none does.
+[[nodiscard]] std::optional<Fehlerzelle> fehlerzelle(const zeile& z);
 
 // Postal-code completion: four bytes of decimal digits get a leading "0".
 [[nodiscard]] std::string plz(std::string_view text);

@@ -1,10 +1,15 @@
 #include "lauf.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <istream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,67 +58,171 @@ std::string alsText(const kalender::Datum& d) {
   return puffer;
 }
 
-// Whether the template of every open row is there, in list order, before
-// anything is written: a row whose template is refused or missing would
-// otherwise stop the run in the middle of its letters.
-Ergebnis<> pruefeVorlagen(const std::vector<zeile>& zeilen, std::string_view ordner) {
-  for (const zeile& zl : zeilen) {
-    if (!offen(zl)) continue;
-    const Ergebnis<std::string> datei = vorlagendatei(zl);
-    if (!datei) return std::unexpected(datei.error());
-    if (dateien::gibtEs(dateien::verbinde(ordner, *datei))) continue;
-    return fehler("die Vorlage " + text::zitiert(*datei) + " für " + zl.firma +
-                  " fehlt. Legen Sie die Datei in den Ordner mit " + std::string(mappenName) +
-                  ", oder tragen Sie in der Spalte „" + std::string(spalte::vorlage) +
-                  "“ den richtigen Namen ein.");
-  }
-  return {};
+// What becomes of one row of "Bewerbungen" in this run.
+enum class Art : std::uint8_t {
+  uebersprungen,  // not open
+  ohneBrief,      // open, but no sound letter can come of it (grund)
+  schonDa,        // its letter is there
+  neu,            // its letter is written
+};
+
+// One row's step, in sheet order.
+struct Schritt {
+  std::size_t nummer;  // the row in the sheet
+  const zeile* z;      // null for a row without a company
+  Art art;
+  std::string datei = {};    // schonDa, neu: the letter's file name
+  std::string vorlage = {};  // schonDa, neu: the template's file name
+  Hinweis grund = {};        // ohneBrief: what the line after the row number says
+};
+
+// The row's company for a line about it: " an <firma>", or nothing where
+// the company is itself an error value.
+std::string an(const zeile& zl) { return fehlerwert(zl.firma) ? "" : " an " + zl.firma; }
+
+Schritt ohneFirma(std::size_t nummer) {
+  return {nummer,
+          nullptr,
+          Art::ohneBrief,
+          {},
+          {},
+          hinweis("kein Brief: Die Spalte „" + std::string(spalte::firma) +
+                  "“ ist leer. Tragen Sie die Firma ein, auch wenn sie schon in der Zeile "
+                  "darüber steht (eine verbundene Zelle gilt nur für ihre erste Zeile), oder "
+                  "löschen Sie die Zeile.")};
 }
 
-// The run's templates by file name, each opened at its first letter.
+// Sorts the rows of "Bewerbungen" into steps, one row after the other in
+// sheet order: which are skipped, which get no letter and why, whose letter
+// is there and whose is written.
+class Planer {
+ public:
+  // name is the applicant's, ordner the program's folder, ausgabe the
+  // output folder.
+  Planer(std::string name, std::string_view ordner, std::string_view ausgabe)
+      : name_(std::move(name)), ordner_(ordner), ausgabe_(ausgabe) {}
+
+  // The step of one application. A letter is known by its file name without
+  // regard to letter case, as Windows knows files; of two open rows with the
+  // same name the later one gets no letter. The template of a row that has
+  // or gets a letter is resolved and looked for here, so the first such row
+  // whose template no file can have, or is not there, ends the run.
+  Ergebnis<Schritt> schritt(const zeile& zl) {
+    if (!offen(zl) && !fehlerwert(zl.status)) return Schritt{zl.nummer, &zl, Art::uebersprungen};
+    if (const std::optional<Fehlerzelle> f = fehlerzelle(zl)) {
+      return ohneBrief(zl, "In der Spalte „" + std::string(f->spalte) + "“ steht der Fehlerwert " +
+                               std::string(f->wert) +
+                               ". Berichtigen Sie dort die Formel oder tragen Sie den Wert ein.");
+    }
+    std::string datei = dateiname(name_, zl);
+    const auto [erster, neu] = briefe_.try_emplace(text::klein(datei), zl.nummer);
+    if (!neu) {
+      return ohneBrief(zl, "Er hätte denselben Namen wie der Brief für Zeile " +
+                               std::to_string(erster->second) +
+                               ". Ist es dieselbe Bewerbung, löschen Sie eine der beiden Zeilen; "
+                               "sonst unterscheiden Sie die beiden in der Spalte „" +
+                               std::string(spalte::stelle) + "“, etwa durch den Ort.");
+    }
+    Ergebnis<std::string> vorlage = vorlageVon(zl);
+    if (!vorlage) return std::unexpected(vorlage.error());
+    const Art art = dateien::gibtEs(dateien::verbinde(ausgabe_, datei)) ? Art::schonDa : Art::neu;
+    return Schritt{zl.nummer, &zl, art, std::move(datei), std::move(*vorlage)};
+  }
+
+ private:
+  static Schritt ohneBrief(const zeile& zl, const std::string& warum) {
+    return {zl.nummer, &zl, Art::ohneBrief, {}, {}, hinweis("kein Brief" + an(zl) + ": " + warum)};
+  }
+
+  // The row's template file, once it is known to be there.
+  Ergebnis<std::string> vorlageVon(const zeile& zl) {
+    Ergebnis<std::string> datei = vorlagendatei(zl);
+    if (!datei || vorhanden_.contains(*datei)) return datei;
+    if (!dateien::gibtEs(dateien::verbinde(ordner_, *datei))) {
+      return fehler("die Vorlage " + text::zitiert(*datei) + " für " + zl.firma +
+                    " fehlt. Legen Sie die Datei in den Ordner mit " + std::string(mappenName) +
+                    ", oder tragen Sie in der Spalte „" + std::string(spalte::vorlage) +
+                    "“ den richtigen Namen ein.");
+    }
+    vorhanden_.insert(*datei);
+    return datei;
+  }
+
+  const std::string name_;
+  const std::string_view ordner_, ausgabe_;
+  std::map<std::string, std::size_t, std::less<>> briefe_;  // file name, folded, to its row
+  std::set<std::string, std::less<>> vorhanden_;            // templates found
+};
+
+// The steps of every row below the header of "Bewerbungen", in sheet
+// order: the applications and the rows without a company between them.
+Ergebnis<std::vector<Schritt>> plane(const Bewerbungen& liste, Planer& planer) {
+  std::vector<Schritt> plan;
+  plan.reserve(liste.zeilen.size() + liste.ohneFirma.size());
+  auto ohne = liste.ohneFirma.begin();
+  for (const zeile& zl : liste.zeilen) {
+    for (; ohne != liste.ohneFirma.end() && *ohne < zl.nummer; ++ohne)
+      plan.push_back(ohneFirma(*ohne));
+    Ergebnis<Schritt> s = planer.schritt(zl);
+    if (!s) return std::unexpected(s.error());
+    plan.push_back(std::move(*s));
+  }
+  for (; ohne != liste.ohneFirma.end(); ++ohne) plan.push_back(ohneFirma(*ohne));
+  return plan;
+}
+
+// The run's templates by file name.
 using Vorlagen = std::map<std::string, Vorlage, std::less<>>;
 
-// The row's template: one of geoeffnet, or opened from ordner and kept there.
-Ergebnis<const Vorlage*> vorlageFuer(const zeile& zl, std::string_view ordner,
-                                     Vorlagen& geoeffnet) {
-  const Ergebnis<std::string> datei = vorlagendatei(zl);
-  if (!datei) return std::unexpected(datei.error());
-  if (const auto it = geoeffnet.find(*datei); it != geoeffnet.end()) return &it->second;
-  Ergebnis<Vorlage> neu = Vorlage::oeffne(dateien::verbinde(ordner, *datei));
-  if (!neu) return std::unexpected(neu.error());
-  return &geoeffnet.emplace(*datei, std::move(*neu)).first->second;
+// Opens the template of every letter to be written, each once, before the
+// first letter: a template that cannot be used ends the run with nothing
+// written.
+Ergebnis<Vorlagen> oeffneVorlagen(const std::vector<Schritt>& plan, std::string_view ordner) {
+  Vorlagen vorlagen;
+  for (const Schritt& s : plan) {
+    if (s.art != Art::neu || vorlagen.contains(s.vorlage)) continue;
+    Ergebnis<Vorlage> v = Vorlage::oeffne(dateien::verbinde(ordner, s.vorlage));
+    if (!v) return std::unexpected(v.error());
+    vorlagen.emplace(s.vorlage, std::move(*v));
+  }
+  return vorlagen;
 }
 
-// Writes every open application's letter that does not exist yet, prints a
-// line for each and counts the rows. Stops at the first letter that cannot
-// be written.
-Ergebnis<> schreibeBriefe(const std::vector<zeile>& zeilen, const meineDaten& daten,
-                          std::string_view ordner, std::string_view ausgabe, std::ostream& aus,
-                          Zaehler& z) {
-  Vorlagen vorlagen;
+// The label of a line, padded so that what follows starts in the column of
+// the letters' file names.
+std::string spalte13(std::string marke) {
+  marke.resize(std::max<std::size_t>(marke.size() + 1, 13), ' ');
+  return marke;
+}
+
+// Walks the plan: prints a line for each row that has or gets a letter or
+// gets none, writes the new letters and counts. Stops at the first letter
+// that cannot be written.
+Ergebnis<> fuehreAus(const std::vector<Schritt>& plan, const Vorlagen& vorlagen,
+                     const meineDaten& daten, std::string_view ausgabe, std::ostream& aus,
+                     Zaehler& z) {
   const std::string datum = alsText(kalender::heute());
-  const std::string name = wert(daten, platzhalter::meinName);
-  for (const zeile& zl : zeilen) {
-    if (!offen(zl)) {
-      ++z.uebersprungen;
-      continue;
+  for (const Schritt& s : plan) {
+    switch (s.art) {
+      case Art::uebersprungen: ++z.uebersprungen; continue;
+      case Art::ohneBrief:
+        aus << spalte13("  Zeile " + std::to_string(s.nummer) + ":") << s.grund.text << std::endl;
+        ++z.ohneBrief;
+        continue;
+      case Art::schonDa:
+        aus << "  schon da:  " << s.datei << std::endl;
+        ++z.schonDa;
+        continue;
+      case Art::neu: break;
     }
-    const std::string dateiName = dateiname(name, zl);
-    const std::string ziel = dateien::verbinde(ausgabe, dateiName);
-    if (dateien::gibtEs(ziel)) {
-      aus << "  schon da:  " << dateiName << std::endl;
-      ++z.schonDa;
-      continue;
-    }
-    const Ergebnis<const Vorlage*> vorlage = vorlageFuer(zl, ordner, vorlagen);
     const Ergebnis<> geschrieben =
-        vorlage ? schreibeBrief(**vorlage, ziel, briefFelder(zl, daten, datum))
-                : std::unexpected(vorlage.error());
+        schreibeBrief(vorlagen.find(s.vorlage)->second, dateien::verbinde(ausgabe, s.datei),
+                      briefFelder(*s.z, daten, datum));
     if (!geschrieben) {
-      return fehler("der Brief an " + zl.firma +
+      return fehler("der Brief an " + s.z->firma +
                     " ließ sich nicht schreiben: " + geschrieben.error().text);
     }
-    aus << "  NEU:       " << dateiName << std::endl;
+    aus << "  NEU:       " << s.datei << std::endl;
     ++z.neu;
   }
   return {};
@@ -162,6 +271,10 @@ void druckeZusammenfassung(std::ostream& aus, const Zaehler& z) {
     aus << z.uebersprungen << ' ' << mehrzahl(z.uebersprungen, "Firma", "Firmen")
         << " übersprungen, weil der Status nicht „offen“ ist.\n";
   }
+  if (z.ohneBrief > 0) {
+    aus << z.ohneBrief << ' ' << mehrzahl(z.ohneBrief, "Zeile", "Zeilen") << " der Liste "
+        << mehrzahl(z.ohneBrief, "bekam", "bekamen") << " keinen Brief – warum, steht oben.\n";
+  }
   if (z.neu > 0) {
     aus << "\nJetzt: Öffnen Sie jeden neuen Brief und ersetzen Sie den gelb markierten Text "
            "durch Ihre eigenen Sätze.\n";
@@ -189,17 +302,21 @@ Ergebnis<> lauf(std::ostream& aus) {
 
   auto daten = leseMeineDaten(*mappe);
   if (!daten) return std::unexpected(daten.error());
-  auto zeilen = leseBewerbungen(*mappe);
-  if (!zeilen) return std::unexpected(zeilen.error());
-  if (auto da = pruefeVorlagen(*zeilen, *ordner); !da) return da;
+  auto liste = leseBewerbungen(*mappe);
+  if (!liste) return std::unexpected(liste.error());
+  Planer planer(wert(*daten, platzhalter::meinName), *ordner, ausgabe);
+  auto plan = plane(*liste, planer);
+  if (!plan) return std::unexpected(plan.error());
 
   if (auto angelegt = dateien::legeOrdnerAn(ausgabe); !angelegt) {
     return fehler("der Ordner " + text::zitiert(ausgabeName) +
                   " lässt sich nicht anlegen: " + angelegt.error().text);
   }
+  auto vorlagen = oeffneVorlagen(*plan, *ordner);
+  if (!vorlagen) return std::unexpected(vorlagen.error());
 
   Zaehler z;
-  if (auto geschrieben = schreibeBriefe(*zeilen, *daten, *ordner, ausgabe, aus, z); !geschrieben)
+  if (auto geschrieben = fuehreAus(*plan, *vorlagen, *daten, ausgabe, aus, z); !geschrieben)
     return geschrieben;
   druckeZusammenfassung(aus, z);
   if (z.neu > 0) ordnerZeigen(ausgabe);

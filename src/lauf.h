@@ -14,13 +14,32 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bewerbungsliste.h"
 #include "fehler.h"
 #include "vorlage.h"
 
-// The whole run, its banner, letter lines and summary printed to aus. Prints
-// nothing about failures; the first failure ends it
+// A line for the user about something to look at or to do that does not
+// end the run: why a row gets no letter, what a letter left empty. Made with
+// hinweis("…"), as errors are with fehler("…"), so that the guide check
+// finds every such text.
+struct Hinweis {
+  std::string text;
+};
+[[nodiscard]] inline Hinweis hinweis(std::string text) { return Hinweis{std::move(text)}; }
+
+// The whole run, its banner, letter lines and summary printed to aus. Each
+// row of "Bewerbungen" in sheet order is skipped (not open: only counted),
+// or gets a line: "  NEU:       <datei>" for a letter written,
+// "  schon da:  <datei>" for one that is there, or "  Zeile <n>:   " and
+// why the row gets no letter:
+//   - a row with text but no company (Bewerbungen::ohneFirma);
+//   - an open row with an error value in a column the program reads (also
+//     in "Status", which then cannot tell whether the row is open);
+//   - an open row whose letter would have the file name, in any letter
+//     case, of the letter of an open row above it.
+// Prints nothing about failures; the first failure ends it
 // (letters written before stay) and comes back as one of:
 //   the platform's error of programmOrdner(), before anything is printed
 //   die Datei "<name>" fehlt. Legen Sie das Programm in den Ordner mit
@@ -28,23 +47,23 @@
 //   Bewerbungsliste.xlsx lässt sich nicht lesen (<reader's text>). Ist die
 //     Datei in Excel gespeichert?
 //   the errors of leseMeineDaten and leseBewerbungen, unchanged
-//   the error of vorlagendatei for the first open row whose column
-//     "Vorlage" names no file, unchanged
+//   the error of vorlagendatei for the first row with or to get a letter
+//     whose column "Vorlage" names no file, unchanged
 //   die Vorlage "<datei>" für <firma> fehlt. Legen Sie die Datei in den
 //     Ordner mit Bewerbungsliste.xlsx, oder tragen Sie in der Spalte
 //     „Vorlage“ den richtigen Namen ein.
 //   der Ordner "Bewerbungen" lässt sich nicht anlegen: <cause>
 //   der Brief an <firma> ließ sich nicht schreiben: <cause>
+//   the error of Vorlage::oeffne, unchanged: die Vorlage "<pfad>" lässt
+//     sich nicht öffnen: <grund>
 // After reading the sheets and before it makes the output folder, the run
-// checks the template of every open row in list order (a row that is not
-// open needs none): its file name (vorlagendatei, <datei> above) and a
-// status query of that file in the program's folder. The first row at
-// fault ends the run with nothing created, the output folder neither.
-// A template is opened (Vorlage::oeffne) at the first letter that needs
-// it and kept to the run's end, so each is read once per run, and never
-// in a run without a letter to write; one that cannot be opened fails that
-// letter, its cause "die Vorlage "<pfad>" lässt sich nicht öffnen: <grund>".
-// The workbook is closed on every way out.
+// checks the template of every row that has or gets a letter, in sheet
+// order: its file name (vorlagendatei, <datei> above) and a status query of
+// that file in the program's folder. The first row at fault ends the run
+// with nothing created, the output folder neither. Then each template of a
+// letter to be written is opened (Vorlage::oeffne) and kept to the run's
+// end, so each is read once per run, before the first letter, and never in
+// a run without a letter to write. The workbook is closed on every way out.
 [[nodiscard]] Ergebnis<> lauf(std::ostream& aus);
 
 // The folder of the running executable, symbolic links resolved. Errors are
@@ -75,9 +94,11 @@ struct Zaehler {
   std::size_t neu = 0;
   std::size_t schonDa = 0;
   std::size_t uebersprungen = 0;
+  std::size_t ohneBrief = 0;  // open rows, and rows without a company, that got no letter
 };
 
 // The summary after the letter lines: an empty line, the "Fertig:" line, the
-// lines for letters already present and for skipped rows when their counts are
-// above 0, and with new letters an empty line and the hint to edit them.
+// lines for letters already present, for skipped rows and for rows without
+// a letter when their counts are above 0, and with new letters an empty line
+// and the hint to edit them.
 void druckeZusammenfassung(std::ostream& aus, const Zaehler& z);

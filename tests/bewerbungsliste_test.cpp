@@ -143,11 +143,13 @@ TEST(Bewerbungen, LiestZeilenNachSpaltennamen) {
        .strasse = "Weg 1",
        .plz = "01067",
        .ort = "Dresden",
-       .stelle = "Buchhalter"},
-      {.firma = "Zweite GmbH"},
-      {.firma = "Dritte AG", .plz = "123", .stelle = "Leer"},
+       .stelle = "Buchhalter",
+       .nummer = 2},
+      {.firma = "Zweite GmbH", .nummer = 5},
+      {.firma = "Dritte AG", .plz = "123", .stelle = "Leer", .nummer = 6},
   };
-  EXPECT_EQ(*liste, erwartet);
+  EXPECT_EQ(liste->zeilen, erwartet);
+  EXPECT_EQ(liste->ohneFirma, std::vector<std::size_t>{4});
 }
 
 // Titel and Vorlage are read like the other columns, in any place of row 1
@@ -161,10 +163,14 @@ TEST(Bewerbungen, LiestTitelUndVorlage) {
   const auto liste = leseBewerbungen(mappeMit({{"Bewerbungen", blatt}}));
   ASSERT_TRUE(liste.has_value()) << liste.error().text;
   const std::vector<zeile> erwartet = {
-      {.firma = "Klinikum Nord", .nachname = "Berg", .titel = "Prof.  Dr.", .vorlage = "Initiativ"},
-      {.firma = "Stadtwerke"},
+      {.firma = "Klinikum Nord",
+       .nachname = "Berg",
+       .titel = "Prof.  Dr.",
+       .vorlage = "Initiativ",
+       .nummer = 2},
+      {.firma = "Stadtwerke", .nummer = 3},
   };
-  EXPECT_EQ(*liste, erwartet);
+  EXPECT_EQ(liste->zeilen, erwartet);
 }
 
 TEST(Bewerbungen, Fehler) {
@@ -184,12 +190,7 @@ TEST(Bewerbungen, Fehler) {
       {"Kopf erst in Zeile 2", {{"Bewerbungen", {{}, kopf[0]}}}, spalte("Firma")},
       {"ohne Stelle", {{"Bewerbungen", {{"Firma", "Strasse", "PLZ", "Ort"}}}}, spalte("Stelle")},
       {"ohne Strasse und Ort", {{"Bewerbungen", {{"Firma", "PLZ", "Stelle"}}}}, spalte("Strasse")},
-      {"falsche Schreibweise",
-       {{"Bewerbungen", {{"firma", "Straße", "PLZ", "Ort", "Stelle"}}}},
-       spalte("Firma")},
-      {"Straße statt Strasse",
-       {{"Bewerbungen", {{"Firma", "Straße", "PLZ", "Ort", "Stelle"}}}},
-       spalte("Strasse")},
+      {"Kopf ohne Ähnliches", {{"Bewerbungen", {{"Name", "Straße Nr.", "Ort"}}}}, spalte("Firma")},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -199,10 +200,118 @@ TEST(Bewerbungen, Fehler) {
   }
 }
 
+// A header that means a known column without being its name is refused,
+// since the column would be read as empty: for a required column after the
+// usual message, for an optional one on its own. The exact name beside it
+// wins.
+TEST(Bewerbungen, FastRichtigeUeberschrift) {
+  struct Fall {
+    std::vector<std::string> kopf;
+    std::string erwartet;  // "" for a header that is read
+  };
+  const std::string blatt = "im Blatt „Bewerbungen“ ";
+  const auto pflicht = [&](const std::string& name, const std::string& zelle) {
+    return blatt + "fehlt die Spalte \"" + name + "\" in Zeile 1. Dort steht " + zelle +
+           "; schreiben Sie stattdessen genau \"" + name + "\".";
+  };
+  const auto wahl = [&](const std::string& name, const std::string& zelle) {
+    return blatt + "steht in Zeile 1 " + zelle + "; schreiben Sie stattdessen genau \"" + name +
+           "\", sonst übergeht das Programm die Spalte.";
+  };
+  const std::vector<std::string> rest = {"Strasse", "PLZ", "Ort", "Stelle"};
+  const auto mit = [&](std::vector<std::string> mehr) {
+    std::vector<std::string> k = {"Firma"};
+    k.insert(k.end(), rest.begin(), rest.end());
+    k.insert(k.end(), mehr.begin(), mehr.end());
+    return k;
+  };
+  const std::vector<Fall> faelle = {
+      {{"FIRMA", "Strasse", "PLZ", "Ort", "Stelle"}, pflicht("Firma", "\"FIRMA\"")},
+      {{"Firma", "Straße", "PLZ", "Ort", "Stelle"}, pflicht("Strasse", "\"Straße\"")},
+      {{"Firma", "Strasse", " plz: ", "Ort", "Stelle"}, pflicht("PLZ", "\"plz:\"")},
+      {{"Firma", "Strasse", "PLZ", "Ort", "Stel le"}, pflicht("Stelle", "\"Stel le\"")},
+      // The first missing required column is named, even with a near one
+      // for a later column.
+      {{"Strasse", "PLZ", "Ort", "stelle"}, blatt + "fehlt die Spalte \"Firma\" in Zeile 1"},
+      {mit({"status"}), wahl("Status", "\"status\"")},
+      {mit({"anrede"}), wahl("Anrede", "\"anrede\"")},
+      {mit({"Nach-\nname"}), wahl("Nachname", "\"Nach-\\nname\"")},
+      {mit({"Vor\u00A0name"}), wahl("Vorname", "\"Vor\\u00a0name\"")},
+      {mit({"TITEL:"}), wahl("Titel", "\"TITEL:\"")},
+      {mit({"Vorlage", "vorlage", "Status"}), ""},
+      {mit({"Status", "Status:"}), ""},
+      // Not near enough: another word, or a hyphen that stays.
+      {mit({"Vorlagen", "Nach-name", "Stand"}), ""},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(testing::PrintToString(f.kopf));
+    const auto liste = leseBewerbungen(mappeMit({{"Bewerbungen", {f.kopf}}}));
+    if (f.erwartet.empty()) {
+      EXPECT_TRUE(liste.has_value()) << liste.error().text;
+      continue;
+    }
+    ASSERT_FALSE(liste.has_value());
+    EXPECT_EQ(liste.error().text, f.erwartet);
+  }
+}
+
 TEST(Bewerbungen, NurKopfGibtLeereListe) {
   const auto liste = leseBewerbungen(mappeMit({{"Bewerbungen", kopf}}));
   ASSERT_TRUE(liste.has_value());
-  EXPECT_TRUE(liste->empty());
+  EXPECT_TRUE(liste->zeilen.empty());
+  EXPECT_TRUE(liste->ohneFirma.empty());
+}
+
+// A row without a company is named when it holds other text in a column the
+// program reads; empty rows, rows with only own columns and rows with only
+// error values (a formula filled down below the list) are not.
+TEST(Bewerbungen, ZeilenOhneFirma) {
+  const Zeilen blatt = {
+      {"Firma", "Strasse", "PLZ", "Ort", "Stelle", "Notiz", "Status"},
+      {"Müller GmbH", "Weg 1", "1067", "Dresden", "Koch"},
+      {"", "Weg 2", "", "Dresden"},  // a company merged over two rows
+      {},
+      {"", "", "", "", "", "nur eine Notiz"},
+      {"", "", "#N/A", "", "", "", "#N/A"},
+      {"\u00A0", "", "", "", "", "", "offen"},
+  };
+  const auto liste = leseBewerbungen(mappeMit({{"Bewerbungen", blatt}}));
+  ASSERT_TRUE(liste.has_value()) << liste.error().text;
+  ASSERT_EQ(liste->zeilen.size(), 1u);
+  EXPECT_EQ(liste->zeilen[0].nummer, 2u);
+  EXPECT_EQ(liste->ohneFirma, (std::vector<std::size_t>{3, 7}));
+}
+
+TEST(Bewerbungen, Fehlerwerte) {
+  const std::vector<std::pair<std::string, std::string>> faelle = {
+      {"#N/A", "#NV"},
+      {"#VALUE!", "#WERT!"},
+      {"#REF!", "#BEZUG!"},
+      {"#DIV/0!", "#DIV/0!"},
+      {"#NAME?", "#NAME?"},
+      {"#NUM!", "#ZAHL!"},
+      {"#NULL!", "#NULL!"},
+      {"#SPILL!", "#ÜBERLAUF!"},
+      {"#CALC!", "#KALK!"},
+      {"#GETTING_DATA", "#DATEN_ABRUFEN"},
+      {"#NV", "#NV"},
+      {"#WERT!", "#WERT!"},
+      {"#n/a", ""},
+      {"#N/A ", ""},
+      {"N/A", ""},
+      {"#", ""},
+      {"", ""},
+  };
+  for (const auto& [zelle, deutsch] : faelle) {
+    SCOPED_TRACE(zelle);
+    EXPECT_EQ(fehlerwert(zelle).value_or(""), deutsch);
+  }
+  // The first column in the program's order that holds one.
+  EXPECT_FALSE(fehlerzelle(zeile{.firma = "Müller", .plz = "01067"}).has_value());
+  const auto f = fehlerzelle(zeile{.firma = "Müller", .nachname = "#N/A", .ort = "#REF!"});
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->spalte, "Nachname");
+  EXPECT_EQ(f->wert, "#NV");
 }
 
 TEST(Bewerbungen, Postleitzahl) {
@@ -339,11 +448,11 @@ TEST(Regeln, Vorlagendatei) {
   for (const Fall& f : faelle) blatt.push_back({"Müller & Söhne", "", "", "", "", f.zelle});
   const auto liste = leseBewerbungen(mappeMit({{"Bewerbungen", blatt}}));
   ASSERT_TRUE(liste.has_value()) << liste.error().text;
-  ASSERT_EQ(liste->size(), faelle.size());
+  ASSERT_EQ(liste->zeilen.size(), faelle.size());
   for (std::size_t i = 0; i < faelle.size(); ++i) {
     const Fall& f = faelle[i];
     SCOPED_TRACE(f.zelle);
-    const Ergebnis<std::string> datei = vorlagendatei((*liste)[i]);
+    const Ergebnis<std::string> datei = vorlagendatei(liste->zeilen[i]);
     if (!f.datei.empty()) {
       ASSERT_TRUE(datei.has_value()) << datei.error().text;
       EXPECT_EQ(*datei, f.datei);

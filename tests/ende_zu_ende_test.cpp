@@ -407,10 +407,10 @@ TEST_F(EndeZuEnde, TitelUndVorlageAusLibreOffice) {
   for (std::size_t i = 0; i < namen.size(); ++i) EXPECT_EQ(lies(briefe / namen[i]), vorher[i]);
 }
 
-// A template that the check finds but that cannot be opened fails at the
-// first letter that needs it, as the usual template does: the letters
-// before it stay, those after it are not written.
-TEST_F(EndeZuEnde, VorlageScheitertBeimErstenBriefMitIhr) {
+// A template that the check finds but that cannot be opened ends the run
+// before the first letter, also where it is the template of a later row:
+// every template a letter needs is opened first.
+TEST_F(EndeZuEnde, VorlageScheitertVorDemErstenBrief) {
   const fs::path ordner = mitEingaben(
       mappeMit({vierBewerbungen[0],
                 mitVorlage(vierBewerbungen[1], "Alt"),
@@ -419,13 +419,11 @@ TEST_F(EndeZuEnde, VorlageScheitertBeimErstenBriefMitIhr) {
   fs::copy_file(beispielVorlage, ordner / "Alt.docx");
   schreibe(ordner / "Kaputt.docx", "");
   const Ausgang a = starte(ordner);
-  EXPECT_EQ(a.aus, fehlschlag("  NEU:       " + briefA + "\n  NEU:       " + briefB + "\n",
-                              imOrdner("Der Brief an Stadtwerke Lüneburg GmbH ließ sich nicht "
-                                       "schreiben: die Vorlage \"{ordner}/Kaputt.docx\" lässt "
-                                       "sich nicht öffnen: zip: not a valid zip file",
-                                       ordner)));
+  EXPECT_EQ(a.aus, fehlschlag("", imOrdner("Die Vorlage \"{ordner}/Kaputt.docx\" lässt sich "
+                                           "nicht öffnen: zip: not a valid zip file",
+                                           ordner)));
   EXPECT_EQ(a.code, 1);
-  EXPECT_EQ(namenIn(ordner / ausgabeName), (std::vector<std::string>{briefB, briefA}));
+  EXPECT_TRUE(fs::is_empty(ordner / ausgabeName));
 }
 
 // A list without the columns "Titel" and "Vorlage" gives the letters it gave
@@ -488,22 +486,38 @@ TEST_F(EndeZuEnde, ZusammenfassungInEinzahlUndOhneOffeneZeilen) {
   EXPECT_EQ(aufrufe(), "1\n" + fs::canonical(ordner / ausgabeName).string() + "\n");
 }
 
+// Of two open rows whose letters would have the same file name, in any
+// letter case as Windows compares names, the upper one has or gets the
+// letter and the lower one gets none: also when the letter is there from an
+// earlier run, which then stays "schon da" for the upper row.
 TEST_F(EndeZuEnde, ZweiZeilenMitDemselbenDateinamen) {
+  const auto zweiter = [](std::size_t zeile, std::string_view firma) {
+    return "  Zeile " + std::to_string(zeile) + ":   kein Brief an " + std::string(firma) +
+           ": Er hätte denselben Namen wie der Brief für Zeile 2. Ist es dieselbe Bewerbung, "
+           "löschen Sie eine der beiden Zeilen; sonst unterscheiden Sie die beiden in der Spalte "
+           "„Stelle“, etwa durch den Ort.\n";
+  };
+  const std::string brief = "Anschreiben Lena Bergmann – Firma A (Stelle).docx";
+  const std::string summe = "1 Zeile der Liste bekam keinen Brief – warum, steht oben.\n";
   const fs::path ordner = mitEingaben(mappeMit({
       {"Firma A", "Frau", "", "Erste", "Weg 1", "12345", "Ort", "Stelle", ""},
-      {"Firma A", "Herr", "", "Zweiter", "Weg 2", "12345", "Ort", "Stelle", ""},
+      {"FIRMA a", "Herr", "", "Zweiter", "Weg 2", "12345", "Ort", "stelle", ""},
   }));
   const Ausgang a = starte(ordner);
-  EXPECT_EQ(a.aus, banner +
-                       "  NEU:       Anschreiben Lena Bergmann – Firma A (Stelle).docx\n"
-                       "  schon da:  Anschreiben Lena Bergmann – Firma A (Stelle).docx\n"
-                       "\nFertig: 1 neue Bewerbung im Ordner \"Bewerbungen\".\n"
+  EXPECT_EQ(a.aus, banner + "  NEU:       " + brief + "\n" + zweiter(3, "FIRMA a") +
+                       "\nFertig: 1 neue Bewerbung im Ordner \"Bewerbungen\".\n" + summe + hinweis +
+                       "\n" + aufforderung);
+  EXPECT_EQ(namenIn(ordner / ausgabeName), std::vector<std::string>{brief});
+  EXPECT_NE(
+      eintrag(ordner / ausgabeName / brief, "word/document.xml").find("Sehr geehrte Frau Erste,"),
+      std::string::npos);
+
+  // The second run finds the letter for row 2; row 3 still gets none.
+  const Ausgang b = starte(ordner);
+  EXPECT_EQ(b.aus, banner + "  schon da:  " + brief + "\n" + zweiter(3, "FIRMA a") +
+                       "\nFertig: 0 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
                        "1 Brief gab es schon – er wurde nicht verändert.\n" +
-                       hinweis + "\n" + aufforderung);
-  EXPECT_NE(eintrag(ordner / ausgabeName / "Anschreiben Lena Bergmann – Firma A (Stelle).docx",
-                    "word/document.xml")
-                .find("Sehr geehrte Frau Erste,"),
-            std::string::npos);
+                       summe + "\n" + aufforderung);
 }
 
 TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
@@ -513,8 +527,7 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
   const std::string gueltig = mappeMit(vierBewerbungen);
   const std::string zweiBriefe = "  NEU:       " + briefA + "\n  NEU:       " + briefB + "\n";
   const std::string vorlageFehlt =
-      "Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: die Vorlage "
-      "\"{ordner}/Anschreiben_Vorlage.docx\" lässt sich nicht öffnen: ";
+      "Die Vorlage \"{ordner}/Anschreiben_Vorlage.docx\" lässt sich nicht öffnen: ";
   std::vector<Fehlerfall> faelle = {
       {.name = "beide Eingaben fehlen",
        .mappe = std::nullopt,
@@ -667,15 +680,14 @@ TEST_F(EndeZuEnde, AusgabeordnerBehaeltSeineRechte) {
   umask(maske);
 }
 
-TEST_F(EndeZuEnde, VorlageAlsOrdnerScheitertErstBeimBrief) {
+TEST_F(EndeZuEnde, VorlageAlsOrdnerScheitertVorDemErstenBrief) {
   const fs::path ordner = programmOrdner();
   schreibe(ordner / mappenName, mappeMit(vierBewerbungen));
   fs::create_directories(ordner / vorlagenName);
   const Ausgang a = starte(ordner);
-  const std::string anfang =
-      banner +
-      "\nFEHLER: Der Brief an Müller & Söhne GmbH ließ sich nicht schreiben: die Vorlage \"" +
-      (fs::canonical(ordner) / vorlagenName).string() + "\" lässt sich nicht öffnen: ";
+  const std::string anfang = banner + "\nFEHLER: Die Vorlage \"" +
+                             (fs::canonical(ordner) / vorlagenName).string() +
+                             "\" lässt sich nicht öffnen: ";
   EXPECT_EQ(a.aus.substr(0, anfang.size()), anfang);
   EXPECT_GT(a.aus.size(), anfang.size() + ("\n\n" + aufforderung).size());
   EXPECT_TRUE(a.aus.ends_with("\n\n" + aufforderung));

@@ -186,6 +186,14 @@ TEST(Zusammenfassung, ZeilenNachZaehlern) {
       {{0, 0, 1},
        fertig + "0 neue Bewerbungen" + ordner +
            "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n"},
+      {{1, 0, 0, 1},
+       fertig + "1 neue Bewerbung" + ordner +
+           "1 Zeile der Liste bekam keinen Brief – warum, steht oben.\n" + jetzt},
+      {{0, 2, 1, 3},
+       fertig + "0 neue Bewerbungen" + ordner +
+           "2 Briefe gab es schon – sie wurden nicht verändert.\n"
+           "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n"
+           "3 Zeilen der Liste bekamen keinen Brief – warum, steht oben.\n"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.erwartet);

@@ -277,7 +277,7 @@ wvorlage=$(winepath -w "$wordner/Anschreiben_Vorlage.docx")
 erwartet=$(grep '^FEHLER: ' "$arbeit/$name.linux.txt" |
   LPFAD="$lordner/Anschreiben_Vorlage.docx" WPFAD="$wvorlage" \
     python3 -c 'import os, sys; print(sys.stdin.read().rstrip("\n").replace(os.environ["LPFAD"], os.environ["WPFAD"]))')
-if [[ $erwartet == *'die Vorlage "'*'\'* ]] && [[ $erwartet != *'\\'* ]] &&
+if [[ $erwartet == *'Vorlage "'*'\'* ]] && [[ $erwartet != *'\\'* ]] &&
   grep -qxF "$erwartet" "$arbeit/$name.windows.txt"; then
   ok "leere_vorlage: $erwartet"
 else
