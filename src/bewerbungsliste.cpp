@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "dateien.h"
@@ -73,8 +74,54 @@ bool istGeraet(std::string_view stamm) {
 // same order.
 constexpr std::array<std::string zeile::*, bewerbungsspalten.size()> felderDerSpalten = {
     &zeile::firma, &zeile::anrede, &zeile::vorname, &zeile::nachname, &zeile::strasse, &zeile::plz,
-    &zeile::ort,   &zeile::stelle, &zeile::status,  &zeile::titel,    &zeile::vorlage,
+    &zeile::ort,   &zeile::stelle, &zeile::status,  &zeile::titel,    &zeile::vorlage, &zeile::land,
 };
+
+// Whether a label or header can name a placeholder: 1 to 40 characters
+// (code points), none of them a square bracket.
+bool istSchluessel(std::string_view s) {
+  const std::size_t laenge = text::zeichen(s).size();
+  return laenge >= 1 && laenge <= 40 && s.find_first_of("[]") == std::string_view::npos;
+}
+
+// The own columns of row 1: every header that can be a key and names no
+// column the program reads, once each, in order.
+std::vector<std::string> eigeneSpaltenAus(const std::vector<std::string>& kopf) {
+  std::vector<std::string> aus;
+  for (const std::string& zelle : kopf) {
+    const std::string_view name = text::trimme(zelle);
+    const bool bekannt = std::ranges::any_of(
+        bewerbungsspalten, [name](const Bewerbungsspalte& s) { return s.name == name; });
+    if (istSchluessel(name) && !bekannt && std::ranges::find(aus, name) == aus.end())
+      aus.emplace_back(name);
+  }
+  return aus;
+}
+
+// The words of a title that one says in a salutation: a doctorate of any
+// kind ("Dr.-Ing.", "Dr. med.": the "Dr." word) or a professorship.
+std::optional<std::string_view> anredewort(std::string_view wort) {
+  const std::string w = text::klein(wort);
+  if (w == "dr" || w.starts_with("dr.") || w.starts_with("dr-")) return "Dr.";
+  if (w == "prof" || w.starts_with("prof.") || w == "professor" || w == "professorin")
+    return "Prof.";
+  return std::nullopt;
+}
+
+// "divers" stands for a contact who is neither Frau nor Herr.
+bool istDivers(const zeile& z) { return text::klein(z.anrede) == "divers"; }
+
+// s in capital letters, "ß" as "SS".
+std::string grossgeschrieben(std::string_view s) {
+  std::string aus;
+  for (const char32_t c : text::zeichen(s)) {
+    if (c == U'ß')
+      aus += "SS";
+    else
+      text::haengeAn(aus, text::gross(c));
+  }
+  return aus;
+}
 
 // A header as the user may have meant it: white space gone (a hyphen that
 // ends a line, as in "Nach-\nname", with it), lower case, "ß" as "ss", a
@@ -183,7 +230,11 @@ Ergebnis<meineDaten> leseMeineDaten(const mappe::Mappe& m) {
       fehlend += p.beschriftung;
     }
     daten.emplace(p.schluessel, wert);
+    if (it != werte.end()) werte.erase(it);
   }
+  // The other labels with a value are placeholders of their own name.
+  for (auto& [beschriftung, wert] : werte)
+    if (!wert.empty() && istSchluessel(beschriftung)) daten.emplace(beschriftung, std::move(wert));
   if (!fehlend.empty()) {
     return fehler("bitte füllen Sie zuerst das Blatt " + text::zitiert(blattMeineDaten) +
                   " aus. Es fehlt: " + fehlend +
@@ -212,13 +263,16 @@ Ergebnis<Bewerbungen> leseBewerbungen(const mappe::Mappe& m) {
   if (Ergebnis<> kopf = pruefeKopf(reihen->front(), spalten); !kopf)
     return std::unexpected(kopf.error());
 
-  Bewerbungen liste;
+  Bewerbungen liste{.eigeneSpalten = eigeneSpaltenAus(reihen->front())};
   for (std::size_t i = 1; i < reihen->size(); ++i) {
     const auto& reihe = (*reihen)[i];
     zeile z{.nummer = i + 1};
     for (std::size_t s = 0; s < bewerbungsspalten.size(); ++s)
       z.*felderDerSpalten[s] = zelle(reihe, spalten, bewerbungsspalten[s].name);
-    z.plz = plz(z.plz);
+    for (const std::string& name : liste.eigeneSpalten)
+      z.eigene.emplace(name, zelle(reihe, spalten, name));
+    // A postal code abroad stays as typed: Vienna's is 1010.
+    if (inDeutschland(z)) z.plz = plz(z.plz);
     if (!z.firma.empty())
       liste.zeilen.push_back(std::move(z));
     else if (hatInhalt(z))
@@ -237,18 +291,42 @@ bool offen(const zeile& z) {
   return status.empty() || status == "offen";
 }
 
+bool inDeutschland(const zeile& z) {
+  const std::string land = text::klein(z.land);
+  return land.empty() || land == "deutschland" || land == "de" || land == "d" || land == "germany";
+}
+
+std::string land(const zeile& z) { return inDeutschland(z) ? "" : grossgeschrieben(z.land); }
+
 std::string ansprechpartner(const zeile& z) {
-  return text::einfacheLeerzeichen(z.anrede + " " + z.titel + " " + z.vorname + " " + z.nachname);
+  const std::string anrede = istDivers(z) ? "" : z.anrede + " ";
+  return text::einfacheLeerzeichen(anrede + z.titel + " " + z.vorname + " " + z.nachname);
 }
 
 std::string briefanrede(const zeile& z) {
+  const std::string neutral = "Sehr geehrte Damen und Herren";
+  if (z.nachname.empty()) return neutral;
   const std::string anrede = text::klein(z.anrede);
-  const std::string name = z.titel.empty() ? z.nachname : z.titel + " " + z.nachname;
-  if (!z.nachname.empty()) {
-    if (anrede == "frau") return "Sehr geehrte Frau " + name;
-    if (anrede == "herr") return "Sehr geehrter Herr " + name;
+  const std::string titel = anredetitel(z.titel);
+  const std::string name = titel.empty() ? z.nachname : titel + " " + z.nachname;
+  if (anrede == "frau") return "Sehr geehrte Frau " + name;
+  if (anrede == "herr" || anrede == "herrn") return "Sehr geehrter Herr " + name;
+  if (anrede == "divers") {
+    const std::string vorn = text::einfacheLeerzeichen(titel + " " + z.vorname);
+    return "Guten Tag " + (vorn.empty() ? z.nachname : vorn + " " + z.nachname);
   }
-  return "Sehr geehrte Damen und Herren";
+  return neutral;
+}
+
+std::string anredetitel(std::string_view titel) {
+  std::string aus;
+  for (const std::string_view wort : text::woerter(titel)) {
+    const std::optional<std::string_view> gesagt = anredewort(wort);
+    if (!gesagt) continue;
+    if (!aus.empty()) aus += ' ';
+    aus += *gesagt;
+  }
+  return aus;
 }
 
 Ergebnis<std::string> vorlagendatei(const zeile& z) {

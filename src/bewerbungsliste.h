@@ -16,32 +16,40 @@
 #include "namen.h"
 
 // The applicant's details, keyed as the template names them: the keys of
-// pflichtangaben (namen.h), "Mein Name" to "Meine E-Mail".
+// pflichtangaben (namen.h), "Mein Name" to "Meine E-Mail", and each other
+// label of "Meine Daten" with a value under its own name ("Mein LinkedIn").
 using meineDaten = std::map<std::string, std::string, std::less<>>;
 
 // One application; every field trimmed, firma never empty, a field empty
 // where its column is missing. titel is an academic title as typed ("Dr.",
-// "Prof. Dr."); vorlage names the application's template (vorlagendatei).
-// The fields stand in the order of bewerbungsspalten (namen.h); nummer is
-// the row in the sheet as the spreadsheet numbers it (2 for the first row
-// below the header). The empty default initialisers let a test name only
-// the fields it cares about.
+// "Prof. Dr."); vorlage names the application's template (vorlagendatei);
+// land is the country as typed, empty for Germany (inDeutschland). The
+// fields stand in the order of bewerbungsspalten (namen.h); nummer is the
+// row in the sheet as the spreadsheet numbers it (2 for the first row below
+// the header); eigene holds the row's cell under each of the list's own
+// columns (Bewerbungen::eigeneSpalten), empty where the row has none. The
+// empty default initialisers let a test name only the fields it cares
+// about.
 struct zeile {
   std::string firma{}, anrede{}, vorname{}, nachname{}, strasse{};
   std::string plz{}, ort{}, stelle{}, status{};
-  std::string titel{}, vorlage{};
+  std::string titel{}, vorlage{}, land{};
   std::size_t nummer = 0;
+  std::map<std::string, std::string, std::less<>> eigene{};
   friend bool operator==(const zeile&, const zeile&) = default;
 };
 
-// What "Bewerbungen" holds below its header: the applications, and the
-// numbers of the rows that hold text in a column the program reads but no
-// company (a company cell merged over two rows, or forgotten), in sheet
-// order. A row whose only text in those columns is an error value (a
-// formula filled down below the list) is neither.
+// What "Bewerbungen" holds: the applications, and the numbers of the rows
+// that hold text in a column the program reads but no company (a company
+// cell merged over two rows, or forgotten), in sheet order; a row whose only
+// text in those columns is an error value (a formula filled down below the
+// list) is neither. eigeneSpalten are the list's own columns, in the order
+// of row 1: every other header that can be a placeholder's key (1 to 40
+// characters, no square bracket), each once.
 struct Bewerbungen {
   std::vector<zeile> zeilen;
   std::vector<std::size_t> ohneFirma;
+  std::vector<std::string> eigeneSpalten;
 };
 
 // Reads "Meine Daten": label in column A, value in column B; the labels are
@@ -49,7 +57,9 @@ struct Bewerbungen {
 //   in Bewerbungsliste.xlsx fehlt das Blatt "Meine Daten"
 //   bitte füllen Sie zuerst das Blatt "Meine Daten" aus. Es fehlt: <labels>.\n
 //   Speichern Sie Excel danach und starten Sie das Programm noch einmal.
-// On success the map holds exactly the five keys, each value trimmed and not empty.
+// On success the map holds the five keys, and every other label with a
+// value that can be a placeholder's key (1 to 40 characters, no square
+// bracket) and is none of the five; each value trimmed and not empty.
 [[nodiscard]] Ergebnis<meineDaten> leseMeineDaten(const mappe::Mappe& mappe);
 
 // The town of a line "PLZ Ort": "01067 Dresden" gives "Dresden"; a line whose
@@ -94,21 +104,40 @@ struct Fehlerzelle {
 [[nodiscard]] std::optional<Fehlerzelle> fehlerzelle(const zeile& z);
 
 // Postal-code completion: four bytes of decimal digits get a leading "0".
+// leseBewerbungen applies it to addresses in Germany only.
 [[nodiscard]] std::string plz(std::string_view text);
+
+// Whether the address is in Germany: land empty, or "Deutschland", "DE",
+// "D" or "Germany" in any letter case.
+[[nodiscard]] bool inDeutschland(const zeile& z);
+
+// The country as the last line of an address abroad wants it, in capital
+// letters ("Österreich" gives "ÖSTERREICH", "ß" gives "SS"); empty in
+// Germany.
+[[nodiscard]] std::string land(const zeile& z);
 
 // Whether a letter is due: status empty or "offen" in any letter case.
 [[nodiscard]] bool offen(const zeile& z);
 
 // "Frau Dr. Anna Müller"-style contact line: the words of anrede, titel,
-// vorname and nachname joined by single blanks; empty when all four are empty.
+// vorname and nachname joined by single blanks; empty when all four are
+// empty. anrede stands as typed ("Herrn" too), except "divers" in any letter
+// case, which is left out ("Dr. Kim Meyer").
 [[nodiscard]] std::string ansprechpartner(const zeile& z);
 
-// "Sehr geehrte Frau <nachname>" when anrede is "frau" in any letter case,
-// "Sehr geehrter Herr <nachname>" when it is "herr", each with the title and
-// a blank before the surname where titel is not empty ("Sehr geehrte Frau
-// Dr. Schäfer"); "Sehr geehrte Damen und Herren" for any other anrede or an
-// empty nachname. titel and nachname go in as they are.
+// The salutation, with nachname as it is and, where titel holds one, the
+// title as one says it (anredetitel) and a blank before the surname:
+//   "Sehr geehrte Frau <titel> <nachname>"   anrede "frau" in any letter case
+//   "Sehr geehrter Herr <titel> <nachname>"  anrede "herr" or "herrn"
+//   "Guten Tag <titel> <vorname> <nachname>" anrede "divers" (no vorname: left out)
+//   "Sehr geehrte Damen und Herren"          any other anrede, or an empty nachname
 [[nodiscard]] std::string briefanrede(const zeile& z);
+
+// What of an academic title one says in a salutation: each doctorate as
+// "Dr." ("Dr. med.", "Dr.-Ing.", "Dr. rer. nat."), a professorship as
+// "Prof.", in the order typed, joined by blanks; other degrees ("Dipl.-Ing.",
+// "M. A.", "MBA") not at all. "Prof. Dr. med." gives "Prof. Dr.".
+[[nodiscard]] std::string anredetitel(std::string_view titel);
 
 // The file name of the row's template, which lies in the program's folder:
 // "Anschreiben_Vorlage.docx" (vorlagenName) when vorlage is empty; vorlage

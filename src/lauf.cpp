@@ -58,6 +58,13 @@ std::string alsText(const kalender::Datum& d) {
   return puffer;
 }
 
+// The label of a line, padded so that what follows starts in the column of
+// the letters' file names.
+std::string spalte13(std::string marke) {
+  marke.resize(std::max<std::size_t>(marke.size() + 1, 13), ' ');
+  return marke;
+}
+
 // What becomes of one row of "Bewerbungen" in this run.
 enum class Art : std::uint8_t {
   uebersprungen,  // not open
@@ -154,6 +161,52 @@ class Planer {
   std::set<std::string, std::less<>> vorhanden_;            // templates found
 };
 
+// Where the program takes the value of a key it fills itself, for a line
+// that says why an own column or label of that name goes into no letter.
+std::string herkunft(std::string_view schluessel) {
+  for (const Pflichtangabe& p : pflichtangaben)
+    if (schluessel == p.schluessel)
+      return "aus „" + std::string(p.beschriftung) + "“ in „" + std::string(blattMeineDaten) + "“";
+  if (schluessel == platzhalter::ansprechpartner) return "aus Anrede, Titel, Vorname und Nachname";
+  if (schluessel == platzhalter::briefanrede) return "aus Anrede, Titel und Nachname";
+  if (schluessel == platzhalter::datum) return "mit dem Datum des Tages";
+  if (schluessel == platzhalter::meinWohnort)
+    return "mit dem Ort aus „" + std::string(pflichtangaben[2].beschriftung) + "“ in „" +
+           std::string(blattMeineDaten) + "“";
+  return "aus der Spalte „" + std::string(schluessel) + "“";
+}
+
+bool fuelltDasProgramm(std::string_view schluessel) {
+  return std::ranges::find(platzhalter::vomLauf, schluessel) != platzhalter::vomLauf.end() ||
+         std::ranges::any_of(pflichtangaben, [schluessel](const Pflichtangabe& p) {
+           return p.schluessel == schluessel;
+         });
+}
+
+// The lines, once per run, about own columns and own labels of "Meine
+// Daten" that go into no letter, since their name is a key the program
+// fills itself, or, for a column, the name of an own label.
+void druckeVerdeckte(const Bewerbungen& liste, const meineDaten& daten, std::ostream& aus) {
+  for (const std::string& name : liste.eigeneSpalten) {
+    const bool eigeneAngabe = !fuelltDasProgramm(name) && daten.contains(name);
+    if (!fuelltDasProgramm(name) && !eigeneAngabe) continue;
+    const Hinweis h = hinweis(
+        "Ihre Spalte „" + name + "“ kommt in keinen Brief: [" + name + "] füllt das Programm " +
+        (eigeneAngabe ? "aus „" + std::string(blattMeineDaten) + "“" : herkunft(name)) +
+        ". Geben Sie der Spalte einen anderen Namen, wenn ein Brief sie braucht.");
+    aus << spalte13("  Spalte:") << h.text << std::endl;
+  }
+  for (const auto& [name, wert] : daten) {
+    if (std::ranges::find(platzhalter::vomLauf, name) == platzhalter::vomLauf.end()) continue;
+    const Hinweis h =
+        hinweis("Ihre Angabe „" + name + "“ in „" + std::string(blattMeineDaten) +
+                "“ kommt in keinen Brief: [" + name + "] füllt das Programm " + herkunft(name) +
+                ". Geben Sie der Angabe einen anderen Namen, wenn ein Brief sie "
+                "braucht.");
+    aus << spalte13("  Angabe:") << h.text << std::endl;
+  }
+}
+
 // The steps of every row below the header of "Bewerbungen", in sheet
 // order: the applications and the rows without a company between them.
 Ergebnis<std::vector<Schritt>> plane(const Bewerbungen& liste, Planer& planer) {
@@ -186,13 +239,6 @@ Ergebnis<Vorlagen> oeffneVorlagen(const std::vector<Schritt>& plan, std::string_
     vorlagen.emplace(s.vorlage, std::move(*v));
   }
   return vorlagen;
-}
-
-// The label of a line, padded so that what follows starts in the column of
-// the letters' file names.
-std::string spalte13(std::string marke) {
-  marke.resize(std::max<std::size_t>(marke.size() + 1, 13), ' ');
-  return marke;
 }
 
 // Walks the plan: prints a line for each row that has or gets a letter or
@@ -247,16 +293,18 @@ felder briefFelder(const zeile& z, const meineDaten& daten, std::string_view dat
   const auto setze = [&f](std::string_view schluessel, std::string inhalt) {
     f.insert_or_assign(std::string(schluessel), std::move(inhalt));
   };
+  for (const auto& [schluessel, inhalt] : z.eigene) setze(schluessel, inhalt);
+  for (const auto& [schluessel, inhalt] : daten) setze(schluessel, inhalt);
   setze(platzhalter::firma, z.firma);
   setze(platzhalter::ansprechpartner, ansprechpartner(z));
   setze(platzhalter::strasse, z.strasse);
   setze(platzhalter::plz, z.plz);
   setze(platzhalter::ort, z.ort);
+  setze(platzhalter::land, land(z));
   setze(platzhalter::stelle, z.stelle);
   setze(platzhalter::briefanrede, briefanrede(z));
   setze(platzhalter::datum, std::string(datum));
   setze(platzhalter::meinWohnort, wohnort(wert(daten, platzhalter::meinePlzUndOrt)));
-  for (const auto& [schluessel, inhalt] : daten) setze(schluessel, inhalt);
   return f;
 }
 
@@ -314,6 +362,7 @@ Ergebnis<> lauf(std::ostream& aus) {
   }
   auto vorlagen = oeffneVorlagen(*plan, *ordner);
   if (!vorlagen) return std::unexpected(vorlagen.error());
+  druckeVerdeckte(*liste, *daten, aus);
 
   Zaehler z;
   if (auto geschrieben = fuehreAus(*plan, *vorlagen, *daten, ausgabe, aus, z); !geschrieben)

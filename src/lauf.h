@@ -82,11 +82,14 @@ struct Hinweis {
 [[nodiscard]] int eingang(const std::function<Ergebnis<>()>& laeufer, std::istream& ein,
                           std::ostream& aus);
 
-// The placeholder values of one letter: the keys of platzhalter::vomLauf
-// (namen.h) in their order, that is the row's company, contact line, street,
-// postal code, town, position and salutation, the date and the applicant's
-// town ("Mein Wohnort"), and then every entry of daten, which thus wins over
-// a row value of the same key. A key missing from daten reads as empty text.
+// The placeholder values of one letter: the row's own columns (zeile::
+// eigene), then every entry of daten (the applicant's five and own labels),
+// then the keys of platzhalter::vomLauf (namen.h) in their order, that is
+// the row's company, contact line, street, postal code, town, country and
+// position, the salutation, the date and the applicant's town ("Mein
+// Wohnort"). A later entry replaces an earlier one of the same key, so a key
+// the program fills wins over an own label, and an own label over an own
+// column. A key missing from daten reads as empty text.
 [[nodiscard]] felder briefFelder(const zeile& z, const meineDaten& daten, std::string_view datum);
 
 // What one run counted.

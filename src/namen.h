@@ -49,18 +49,20 @@ inline constexpr std::string_view ansprechpartner = "Ansprechpartner";
 inline constexpr std::string_view strasse = "Strasse";
 inline constexpr std::string_view plz = "PLZ";
 inline constexpr std::string_view ort = "Ort";
+inline constexpr std::string_view land = "Land";
 inline constexpr std::string_view stelle = "Stelle";
 inline constexpr std::string_view briefanrede = "Briefanrede";
 inline constexpr std::string_view datum = "Datum";
 inline constexpr std::string_view meinWohnort = "Mein Wohnort";
 
 // The run's keys in the order the run enters them, before the applicant's.
-inline constexpr std::array<std::string_view, 9> vomLauf = {{
+inline constexpr std::array<std::string_view, 10> vomLauf = {{
     firma,
     ansprechpartner,
     strasse,
     plz,
     ort,
+    land,
     stelle,
     briefanrede,
     datum,
@@ -98,6 +100,7 @@ inline constexpr std::string_view stelle = "Stelle";
 inline constexpr std::string_view status = "Status";
 inline constexpr std::string_view titel = "Titel";
 inline constexpr std::string_view vorlage = "Vorlage";
+inline constexpr std::string_view land = "Land";
 
 }  // namespace spalte
 
@@ -109,7 +112,7 @@ struct Bewerbungsspalte {
 
 // Every column the program reads, in the order of zeile's fields; the
 // required ones are checked in this order, so the first one missing is named.
-inline constexpr std::array<Bewerbungsspalte, 11> bewerbungsspalten = {{
+inline constexpr std::array<Bewerbungsspalte, 12> bewerbungsspalten = {{
     {spalte::firma, true},
     {spalte::anrede, false},
     {spalte::vorname, false},
@@ -121,4 +124,5 @@ inline constexpr std::array<Bewerbungsspalte, 11> bewerbungsspalten = {{
     {spalte::status, false},
     {spalte::titel, false},
     {spalte::vorlage, false},
+    {spalte::land, false},
 }};

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "testmappe.h"
+
+// A row as a failed comparison shows it.
+void PrintTo(const zeile& z, std::ostream* aus) {
+  *aus << "Zeile " << z.nummer << ": " << testing::PrintToString(z.firma);
+  for (const auto& [name, wert] : z.eigene) *aus << ", " << name << "=" << wert;
+}
 
 namespace {
 
@@ -41,11 +48,38 @@ TEST(MeineDaten, VollstaendigesBlatt) {
   blatt.push_back({"Geburtstag", "1.1.1990", "egal"});
   const auto daten = leseMeineDaten(mappeMit({{"Meine Daten", blatt}}));
   ASSERT_TRUE(daten.has_value()) << daten.error().text;
-  const meineDaten erwartet = {{"Mein Name", "Anna  Beispiel"},
-                               {"Meine Straße", "Hauptstraße 1"},
-                               {"Meine PLZ und Ort", "01067 Dresden"},
-                               {"Mein Telefon", "0351 123456"},
-                               {"Meine E-Mail", "anna@example.org"}};
+  // A label of its own with a value is a placeholder of its own; one
+  // without a value ("Notizen") is not.
+  const meineDaten erwartet = {
+      {"Mein Name", "Anna  Beispiel"},        {"Meine Straße", "Hauptstraße 1"},
+      {"Meine PLZ und Ort", "01067 Dresden"}, {"Mein Telefon", "0351 123456"},
+      {"Meine E-Mail", "anna@example.org"},   {"Geburtstag", "1.1.1990"}};
+  EXPECT_EQ(*daten, erwartet);
+}
+
+// Every other label with a value becomes a key of its own, trimmed, as
+// typed (letter case, blanks, umlauts); one that cannot be a key (more than
+// 40 characters, a square bracket) or that is one of the five keys is left
+// out, and so is a label whose value is empty in its lowest row.
+TEST(MeineDaten, EigeneAngaben) {
+  Zeilen blatt = vollstaendig;
+  const std::string lang(41, 'x');
+  blatt.insert(blatt.end(), {{" Mein LinkedIn ", " linkedin.com/in/anna "},
+                             {"Meine Homepage", "anna.example.org"},
+                             {"Führerschein", "Klasse B"},
+                             {lang, "zu lang"},
+                             {std::string(40, 'y'), "genau 40"},
+                             {"[Mein Name]", "Klammern"},
+                             {"Mein Name", "schon vergeben"},
+                             {"Meine Homepage", " "},
+                             {"Überschrift"}});
+  const auto daten = leseMeineDaten(mappeMit({{"Meine Daten", blatt}}));
+  ASSERT_TRUE(daten.has_value()) << daten.error().text;
+  meineDaten erwartet = {
+      {"Mein Name", "Anna Beispiel"},         {"Meine Straße", "Hauptstraße 1"},
+      {"Meine PLZ und Ort", "01067 Dresden"}, {"Mein Telefon", "0351 123456"},
+      {"Meine E-Mail", "anna@example.org"},   {"Mein LinkedIn", "linkedin.com/in/anna"},
+      {"Führerschein", "Klasse B"},           {std::string(40, 'y'), "genau 40"}};
   EXPECT_EQ(*daten, erwartet);
 }
 
@@ -144,9 +178,14 @@ TEST(Bewerbungen, LiestZeilenNachSpaltennamen) {
        .plz = "01067",
        .ort = "Dresden",
        .stelle = "Buchhalter",
-       .nummer = 2},
-      {.firma = "Zweite GmbH", .nummer = 5},
-      {.firma = "Dritte AG", .plz = "123", .stelle = "Leer", .nummer = 6},
+       .nummer = 2,
+       .eigene = {{"Notiz", "egal"}}},
+      {.firma = "Zweite GmbH", .nummer = 5, .eigene = {{"Notiz", ""}}},
+      {.firma = "Dritte AG",
+       .plz = "123",
+       .stelle = "Leer",
+       .nummer = 6,
+       .eigene = {{"Notiz", ""}}},
   };
   EXPECT_EQ(liste->zeilen, erwartet);
   EXPECT_EQ(liste->ohneFirma, std::vector<std::size_t>{4});
@@ -171,6 +210,61 @@ TEST(Bewerbungen, LiestTitelUndVorlage) {
       {.firma = "Stadtwerke", .nummer = 3},
   };
   EXPECT_EQ(liste->zeilen, erwartet);
+}
+
+// Land, and the list's own columns: every other header that can be a key,
+// once, in the order of row 1, each row with its trimmed cell under it (the
+// rightmost of two equal headers, as for the program's columns). A postal
+// code is completed in Germany only.
+TEST(Bewerbungen, LandUndEigeneSpalten) {
+  const std::string lang(41, 'k');
+  const Zeilen blatt = {
+      {"Firma", "Strasse", "PLZ", "Ort", "Stelle", "Land", " Kennziffer ", "Quelle der Anzeige",
+       lang, "[Nr]", "", "Gehalt in €", "Kennziffer", "Status"},
+      {"Wiener Werke", "Ring 1", "1010", "Wien", "", "Österreich", "K-1", "Zeitung", "x", "y", "z",
+       "45.000 €", "K-2"},
+      {"Hamburger Hafen", "Kai 2", "1067", "Hamburg", "", " de ", "", "Internet"},
+      {"Berliner Bau", "Weg 3", "1067", "Berlin"},
+  };
+  const auto liste = leseBewerbungen(mappeMit({{"Bewerbungen", blatt}}));
+  ASSERT_TRUE(liste.has_value()) << liste.error().text;
+  EXPECT_EQ(liste->eigeneSpalten,
+            (std::vector<std::string>{"Kennziffer", "Quelle der Anzeige", "Gehalt in €"}));
+  ASSERT_EQ(liste->zeilen.size(), 3u);
+  const std::vector<std::pair<std::string, std::string>> plzUndLand = {
+      {"1010", "Österreich"}, {"01067", "de"}, {"01067", ""}};
+  const std::vector<std::map<std::string, std::string, std::less<>>> eigene = {
+      {{"Kennziffer", "K-2"}, {"Quelle der Anzeige", "Zeitung"}, {"Gehalt in €", "45.000 €"}},
+      {{"Kennziffer", ""}, {"Quelle der Anzeige", "Internet"}, {"Gehalt in €", ""}},
+      {{"Kennziffer", ""}, {"Quelle der Anzeige", ""}, {"Gehalt in €", ""}},
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(liste->zeilen[i].firma);
+    EXPECT_EQ(liste->zeilen[i].plz, plzUndLand[i].first);
+    EXPECT_EQ(liste->zeilen[i].land, plzUndLand[i].second);
+    EXPECT_EQ(liste->zeilen[i].eigene, eigene[i]);
+  }
+}
+
+TEST(Regeln, Land) {
+  const std::vector<std::pair<std::string, std::string>> faelle = {
+      {"", ""},
+      {"Deutschland", ""},
+      {"DEUTSCHLAND", ""},
+      {"de", ""},
+      {"D", ""},
+      {"germany", ""},
+      {"Österreich", "ÖSTERREICH"},
+      {"Schweiz", "SCHWEIZ"},
+      {"Großbritannien", "GROSSBRITANNIEN"},
+      {"Deutschland (Ost)", "DEUTSCHLAND (OST)"},
+  };
+  for (const auto& [typed, gross] : faelle) {
+    SCOPED_TRACE(typed);
+    const zeile z{.land = typed};
+    EXPECT_EQ(inDeutschland(z), gross.empty());
+    EXPECT_EQ(land(z), gross);
+  }
 }
 
 TEST(Bewerbungen, Fehler) {
@@ -366,19 +460,32 @@ TEST(Regeln, AnsprechpartnerUndBriefanrede) {
       {"Herr", "", "", "Herr", neutral},
       {"Hr.", "", "Meier", "Hr. Meier", neutral},
       {"Frau Dr.", "", "Meier", "Frau Dr. Meier", neutral},
-      {"Divers", "Kim", "Meier", "Divers Kim Meier", neutral},
       {"", "", "", "", neutral},
-      // With a title: in the contact line after the form of address, in the
-      // salutation before the surname, where there is one.
+      // "Herrn", the form of an address, stays in the address.
+      {"Herrn", "Max", "Meyer", "Herrn Max Meyer", "Sehr geehrter Herr Meyer"},
+      {"HERRN", "", "Meyer", "HERRN Meyer", "Sehr geehrter Herr Meyer"},
+      {"Herrn", "Max", "", "Herrn Max", neutral},
+      // "divers": no word in the address, "Guten Tag" with the whole name.
+      {"divers", "Kim", "Meyer", "Kim Meyer", "Guten Tag Kim Meyer"},
+      {"Divers", "", "Meyer", "Meyer", "Guten Tag Meyer"},
+      {"DIVERS", "Kim", "", "Kim", neutral},
+      {"divers", "", "", "", neutral},
+      {"Divers", "Kim", "Meyer", "Dr. Kim Meyer", "Guten Tag Dr. Kim Meyer", "Dr."},
+      {"divers", "Kim", "von  Berg", "Prof. Dr. med. Kim von Berg",
+       "Guten Tag Prof. Dr. Kim von  Berg", "Prof. Dr. med."},
+      // With a title: in the contact line after the form of address, whole;
+      // in the salutation before the surname, as one says it.
       {"Frau", "Anna", "Schäfer", "Frau Dr. Anna Schäfer", "Sehr geehrte Frau Dr. Schäfer", "Dr."},
       {"Herr", "", "Berg", "Herr Prof. Dr. Berg", "Sehr geehrter Herr Prof. Dr. Berg", "Prof. Dr."},
-      {"frau", "Eva", "von Bülow", "frau Dr. med. Eva von Bülow",
-       "Sehr geehrte Frau Dr. med. von Bülow", "Dr. med."},
-      {"Herr", "", "Berg", "Herr Prof. Dr. Berg", "Sehr geehrter Herr Prof.  Dr. Berg",
+      {"frau", "Eva", "von Bülow", "frau Dr. med. Eva von Bülow", "Sehr geehrte Frau Dr. von Bülow",
+       "Dr. med."},
+      {"Herr", "", "Berg", "Herr Prof. Dr. Berg", "Sehr geehrter Herr Prof. Dr. Berg",
        "Prof.  Dr."},
+      {"Herr", "", "Lange", "Herr Dipl.-Ing. Lange", "Sehr geehrter Herr Lange", "Dipl.-Ing."},
+      {"Frau", "", "Kern", "Frau M. A. Kern", "Sehr geehrte Frau Kern", "M. A."},
+      {"Herrn", "", "Lange", "Herrn Dr.-Ing. Lange", "Sehr geehrter Herr Dr. Lange", "Dr.-Ing."},
       {"Herr", "Max", "", "Herr Dr. Max", neutral, "Dr."},
       {"Frau", "", "", "Frau Dr.", neutral, "Dr."},
-      {"Divers", "Kim", "Meier", "Divers Dr. Kim Meier", neutral, "Dr."},
       {"", "Kim", "Meier", "Dr. Kim Meier", neutral, "Dr."},
       {"", "", "", "Dr.", neutral, "Dr."},
   };
@@ -388,6 +495,32 @@ TEST(Regeln, AnsprechpartnerUndBriefanrede) {
         .anrede = f.anrede, .vorname = f.vorname, .nachname = f.nachname, .titel = f.titel};
     EXPECT_EQ(ansprechpartner(z), f.ansprechpartner);
     EXPECT_EQ(briefanrede(z), f.briefanrede);
+  }
+}
+
+TEST(Regeln, Anredetitel) {
+  const std::vector<std::pair<std::string, std::string>> faelle = {
+      {"Dr.", "Dr."},
+      {"Dr. med.", "Dr."},
+      {"Dr.-Ing.", "Dr."},
+      {"Dr. rer. nat.", "Dr."},
+      {"Dr.med.dent.", "Dr."},
+      {"dr", "Dr."},
+      {"Prof.", "Prof."},
+      {"Prof. Dr.", "Prof. Dr."},
+      {"Prof. Dr.-Ing. habil.", "Prof. Dr."},
+      {"Professorin Dr. phil.", "Prof. Dr."},
+      {"Dr. Dr. h. c.", "Dr. Dr."},
+      {"PD Dr.", "Dr."},
+      {"Dipl.-Ing.", ""},
+      {"M. A.", ""},
+      {"MBA", ""},
+      {"Drs.", ""},
+      {"", ""},
+  };
+  for (const auto& [titel, gesagt] : faelle) {
+    SCOPED_TRACE(titel);
+    EXPECT_EQ(anredetitel(titel), gesagt);
   }
 }
 

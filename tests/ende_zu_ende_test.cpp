@@ -363,7 +363,7 @@ TEST_F(EndeZuEnde, TitelUndVorlageAusLibreOffice) {
        stelle},
       {"Anschreiben Lena Bergmann – Praxis am See (Praxismanagement).docx",
        {"Frau Dr. med. Eva von Bülow", "Bewerbung als Praxismanagement",
-        "Sehr geehrte Frau Dr. med. von Bülow,", stelle},
+        "Sehr geehrte Frau Dr. von Bülow,", stelle},
        initiativ},
   };
 

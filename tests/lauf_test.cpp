@@ -113,7 +113,7 @@ TEST(Lauf, DruecktInDenGegebenenStrom) {
             "Bewerbungsliste.xlsx und Anschreiben_Vorlage.docx.");
 }
 
-TEST(BriefFelder, VierzehnEintraegeAusZeileDatumUndMeinenDaten) {
+TEST(BriefFelder, FuenfzehnEintraegeAusZeileDatumUndMeinenDaten) {
   const zeile z{.firma = "Müller & Söhne GmbH",
                 .anrede = "Frau",
                 .vorname = "Anna",
@@ -133,6 +133,7 @@ TEST(BriefFelder, VierzehnEintraegeAusZeileDatumUndMeinenDaten) {
                            {"Strasse", "Königstraße 12"},
                            {"PLZ", "01067"},
                            {"Ort", "Dresden"},
+                           {"Land", ""},
                            {"Stelle", "Buchhalterin"},
                            {"Briefanrede", "Sehr geehrte Frau Schäfer"},
                            {"Datum", "07.03.2027"},
@@ -145,20 +146,37 @@ TEST(BriefFelder, VierzehnEintraegeAusZeileDatumUndMeinenDaten) {
   EXPECT_EQ(briefFelder(z, daten, "07.03.2027"), erwartet);
 }
 
-TEST(BriefFelder, MeineDatenKommenZuletztUndFehlendeSindLeer) {
-  const zeile z{"Stadtwerke", "", "", "", "Am Hafen 1", "21335", "Lüneburg", "Elektriker", ""};
-  const felder f = briefFelder(z, {{"Firma", "aus meinen Daten"}}, "01.01.2027");
-  EXPECT_EQ(f.at("Firma"), "aus meinen Daten");
+// Own columns and own labels are keys of their own; where one has the name
+// of a key the program fills, the program's value wins, and an own label
+// wins over an own column. A key missing from daten is empty.
+TEST(BriefFelder, EigeneSpaltenUndAngabenUndWerGewinnt) {
+  const zeile z{.firma = "Stadtwerke",
+                .strasse = "Am Hafen 1",
+                .plz = "8001",
+                .ort = "Zürich",
+                .land = "Schweiz",
+                .eigene = {{"Kennziffer", "K-17"},
+                           {"Datum", "aus der Spalte"},
+                           {"Mein LinkedIn", "aus der Spalte"},
+                           {"Quelle", ""}}};
+  const felder f = briefFelder(
+      z, {{"Firma", "aus meinen Daten"}, {"Mein LinkedIn", "linkedin.com/in/lena"}}, "01.01.2027");
+  EXPECT_EQ(f.at("Firma"), "Stadtwerke");
+  EXPECT_EQ(f.at("Datum"), "01.01.2027");
+  EXPECT_EQ(f.at("Mein LinkedIn"), "linkedin.com/in/lena");
+  EXPECT_EQ(f.at("Kennziffer"), "K-17");
+  EXPECT_EQ(f.at("Quelle"), "");
+  EXPECT_EQ(f.at("PLZ"), "8001");
+  EXPECT_EQ(f.at("Land"), "SCHWEIZ");
   EXPECT_EQ(f.at("Mein Wohnort"), "");
   EXPECT_EQ(f.at("Ansprechpartner"), "");
   EXPECT_EQ(f.at("Briefanrede"), "Sehr geehrte Damen und Herren");
-  // Without data of the applicant the letter has the run's keys, those the
-  // guide check reads from namen.h.
-  const felder ohneDaten = briefFelder(z, {}, "01.01.2027");
+  // Without data of the applicant or own columns the letter has the run's
+  // keys, those the guide check reads from namen.h.
+  const felder ohneDaten = briefFelder(zeile{.firma = "Stadtwerke"}, {}, "01.01.2027");
   EXPECT_EQ(ohneDaten.size(), platzhalter::vomLauf.size());
   for (const std::string_view schluessel : platzhalter::vomLauf)
     EXPECT_TRUE(ohneDaten.contains(schluessel)) << schluessel;
-  EXPECT_EQ(f.size(), 9u);
 }
 
 TEST(Zusammenfassung, ZeilenNachZaehlern) {
