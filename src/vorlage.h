@@ -3,25 +3,52 @@
 // The filling works on the raw XML text of one package part. Each paragraph
 // ("<w:p ...>" or "<w:p>" up to its "</w:p>") reads the contents of its text
 // elements ("<w:t>", "<w:t ...>"; not deleted text, tabs or field codes) as
-// one string, in which every placeholder whose key is in felder is replaced,
-// also when the word processor split it over several runs. A placeholder is
-// "[", a key of 1 to 40 characters (code points, line breaks included)
-// without square brackets, and "]"; the key is compared exactly. The value
-// takes the formatting of the run that holds the "[". Everything else stays
-// byte for byte; bytes that are not UTF-8 are carried along in unchanged
-// paragraphs.
+// one string, in which every placeholder that felder has a value for is
+// replaced, also when the word processor split it over several runs. A
+// placeholder is "[", a key of 1 to 40 characters (code points, line breaks
+// included) without square brackets, and "]"; its value is the one
+// wertFuer() gives for the key, exactly or as it looks. The value takes the
+// formatting of the run that holds the "[". Everything else stays byte for
+// byte; bytes that are not UTF-8 are carried along in unchanged paragraphs.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fehler.h"
 
 // Placeholder key ("Firma", "Mein Name", ...) to the value of one letter.
 using felder = std::map<std::string, std::string, std::less<>>;
+
+// The value for a placeholder whose key was typed as schluessel (the text
+// between the brackets): the value of that key exactly; where f has none,
+// the value of the key schluessel looks like, which it differs from only by
+// characters Word types where the eye sees a blank or a hyphen: a no-break
+// space (U+00A0) or narrow no-break space (U+202F) for a blank, a
+// non-breaking hyphen (U+2011) for "-", an optional hyphen (U+00AD) or a
+// zero-width character (U+200B, U+200C, U+200D, U+2060, U+FEFF) where the
+// key has nothing. So "[Mein Name]" typed with Ctrl+Shift+Space is filled
+// as "Mein Name". nullopt when neither is a key of f. Every filling looks
+// values up so.
+[[nodiscard]] std::optional<std::string_view> wertFuer(const felder& f,
+                                                       std::string_view schluessel);
+
+// The key as a console line shows it to a user, so that one typed with
+// invisible characters reads as typed: each of the characters wertFuer()
+// looks through written as its German name, "<geschütztes Leerzeichen>"
+// (U+00A0), "<schmales geschütztes Leerzeichen>" (U+202F), "<bedingter
+// Trennstrich>" (U+00AD, Word's name for the optional hyphen),
+// "<geschützter Bindestrich>" (U+2011), "<unsichtbares Zeichen>" (the
+// zero-width ones); every other character that text::zitiert() escapes as
+// not printable written as it escapes it ("\t", "\u2009", "\xff" for a byte
+// that is no UTF-8); everything else, the blank, quotes and backslashes
+// included, as it is. Without brackets: "Mein Telefon " keeps its blank.
+[[nodiscard]] std::string sichtbar(std::string_view schluessel);
 
 struct Fuellung {
   std::string text;        // the paragraph's new XML, the input when unchanged
@@ -149,6 +176,16 @@ class Vorlage {
   // steht zweimal darin" (a name, byte for byte, that an entry before it
   // has). Opening creates nothing and leaves the file as it is.
   [[nodiscard]] static Ergebnis<Vorlage> oeffne(std::string_view pfad);
+
+  // Every placeholder key the template holds, as typed between the
+  // brackets, whether or not a letter has a value for it (a misspelt
+  // "Frima" too), each once, in the order first found: the entries in the
+  // template's order, each from its start. Found where the filling looks:
+  // in the combined text of each paragraph of the text parts (a
+  // placeholder Word split over runs counts whole) and in the element
+  // texts of the data parts. Found when the template is opened; an entry
+  // that cannot be read adds none (its letter fails at it).
+  [[nodiscard]] const std::vector<std::string>& schluessel() const;
 
   Vorlage(Vorlage&&) noexcept;
   Vorlage& operator=(Vorlage&&) noexcept;

@@ -30,6 +30,53 @@ const RE2 platzhalterMuster(R"(\[[^\[\]]{1,40}\])", RE2::Quiet);
 
 constexpr std::string_view preserveTag = "<w:t xml:space=\"preserve\">";
 
+// A character Word types where the eye sees a blank, a hyphen or nothing,
+// what a key means by it, and its German name.
+struct Verwechselbar {
+  char32_t zeichen;
+  std::string_view gemeint;
+  std::string_view name;
+};
+
+constexpr Verwechselbar verwechselbare[] = {
+    {U'\u00A0', " ", "<geschütztes Leerzeichen>"},
+    {U'\u202F', " ", "<schmales geschütztes Leerzeichen>"},
+    {U'\u2011', "-", "<geschützter Bindestrich>"},
+    {U'\u00AD', "", "<bedingter Trennstrich>"},
+    {U'\u200B', "", "<unsichtbares Zeichen>"},
+    {U'\u200C', "", "<unsichtbares Zeichen>"},
+    {U'\u200D', "", "<unsichtbares Zeichen>"},
+    {U'\u2060', "", "<unsichtbares Zeichen>"},
+    {U'\uFEFF', "", "<unsichtbares Zeichen>"},
+};
+
+const Verwechselbar* verwechselbar(char32_t c) {
+  for (const Verwechselbar& v : verwechselbare)
+    if (v.zeichen == c) return &v;
+  return nullptr;
+}
+
+// The key schluessel looks like; nullopt when it holds none of those
+// characters. All of them are two or three bytes that begin with C2, E2
+// or EF, which a key typed plainly seldom has.
+std::optional<std::string> gemeinterSchluessel(std::string_view schluessel) {
+  if (schluessel.find_first_of("\xC2\xE2\xEF") == std::string_view::npos) return std::nullopt;
+  std::string gemeint;
+  bool anders = false;
+  for (std::size_t pos = 0; pos < schluessel.size();) {
+    const text::Zeichen z = text::dekodiere(schluessel, pos);
+    if (const Verwechselbar* v = verwechselbar(z.wert); v != nullptr) {
+      gemeint += v->gemeint;
+      anders = true;
+    } else {
+      gemeint += schluessel.substr(pos, z.laenge);
+    }
+    pos += z.laenge;
+  }
+  if (!anders) return std::nullopt;
+  return gemeint;
+}
+
 re2::StringPiece stueck(std::string_view s) { return re2::StringPiece(s.data(), s.size()); }
 
 // One text element of the paragraph being filled: byte offsets of its "<"
@@ -254,18 +301,18 @@ class Maskierer {
 template <class Vor>
 class Textfueller {
  public:
-  Textfueller(const Texte& t, const felder& f, Puffer& aus, Vor& vor)
-      : t_(t), g_(t.gesamt()), f_(f), aus_(aus), vor_(vor), offen_(t.teile.size()) {}
+  Textfueller(const Texte& t, const Werte& w, Puffer& aus, Vor& vor)
+      : t_(t), g_(t.gesamt()), w_(w), aus_(aus), vor_(vor), offen_(t.teile.size()) {}
 
   Ersetzung schreibe() {
-    std::optional<Platzhalter> p = naechsterPlatzhalter(g_, 0, f_);
+    std::optional<Platzhalter> p = naechsterPlatzhalter(g_, 0, w_);
     if (!p) return {};
     do {
       schreibeBis(p->start);
       oeffne(besitzer(p->start));
       maske_->schreibe(p->wert, Herkunft::wert);
       pos_ = p->ende;
-    } while ((p = naechsterPlatzhalter(g_, p->ende, f_)));
+    } while ((p = naechsterPlatzhalter(g_, p->ende, w_)));
     schreibeBis(g_.size());
     oeffne(t_.teile.size() - 1);
     schliesse();
@@ -313,7 +360,7 @@ class Textfueller {
 
   const Texte& t_;
   const std::string_view g_;  // the combined text
-  const felder& f_;
+  const Werte& w_;
   Puffer& aus_;
   Vor& vor_;
   std::size_t offen_;               // the element being written; t_.teile.size() before the first
@@ -338,20 +385,60 @@ std::string mitZeilenvorschueben(std::string_view s) {
   return aus;
 }
 
+std::optional<std::string_view> wertFuer(const felder& f, std::string_view schluessel) {
+  if (const auto wert = f.find(schluessel); wert != f.end()) return wert->second;
+  const std::optional<std::string> gemeint = gemeinterSchluessel(schluessel);
+  if (!gemeint) return std::nullopt;
+  if (const auto wert = f.find(*gemeint); wert != f.end()) return wert->second;
+  return std::nullopt;
+}
+
+std::string sichtbar(std::string_view schluessel) {
+  std::string aus;
+  for (std::size_t pos = 0; pos < schluessel.size();) {
+    const text::Zeichen z = text::dekodiere(schluessel, pos);
+    const std::string_view roh = schluessel.substr(pos, z.laenge);
+    pos += z.laenge;
+    if (const Verwechselbar* v = verwechselbar(z.wert); v != nullptr) {
+      aus += v->name;
+    } else if (roh == "\"" || roh == "\\") {
+      aus += roh;
+    } else {
+      // zitiert() writes a printable character as it is and any other as
+      // its escape; only its quotes go.
+      const std::string zitat = text::zitiert(roh);
+      aus.append(zitat, 1, zitat.size() - 2);
+    }
+  }
+  return aus;
+}
+
+void Fundliste::merke(std::string_view schluessel) {
+  if (bekannt_.contains(schluessel)) return;
+  bekannt_.emplace(schluessel);
+  liste_.emplace_back(schluessel);
+}
+
+std::optional<std::string_view> Werte::fuer(std::string_view schluessel) const {
+  if (funde_ == nullptr) return wertFuer(*felder_, schluessel);
+  funde_->merke(schluessel);
+  return std::nullopt;
+}
+
 std::optional<Platzhalter> naechsterPlatzhalter(std::string_view text, std::size_t von,
-                                                const felder& f) {
+                                                const Werte& w) {
   re2::StringPiece m;
   while (von < text.size() &&
          platzhalterMuster.Match(stueck(text), von, text.size(), RE2::UNANCHORED, &m, 1)) {
     const auto start = static_cast<std::size_t>(m.data() - text.data());
     von = start + m.size();
-    if (const auto wert = f.find(text.substr(start + 1, m.size() - 2)); wert != f.end())
-      return Platzhalter{start, von, wert->second};
+    if (const auto wert = w.fuer(text.substr(start + 1, m.size() - 2)))
+      return Platzhalter{start, von, *wert};
   }
   return std::nullopt;
 }
 
-Ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const felder& f) {
+Ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const Werte& w) {
   Texte t;
   findeTexte(absatz, 0, absatz.size(), t);
   std::size_t pos = 0;  // the bytes of absatz before it are written
@@ -359,20 +446,20 @@ Ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const felder& f) 
     aus += absatz.substr(pos, t.teile[i].start - pos);
     pos = t.teile[i].ende;
   };
-  const Ersetzung e = t.sicher ? Textfueller(t, f, aus, vor).schreibe() : Ersetzung{};
+  const Ersetzung e = t.sicher ? Textfueller(t, w, aus, vor).schreibe() : Ersetzung{};
   aus += absatz.substr(pos);
   return e;
 }
 
 std::vector<Aenderung> fuelleTexteIn(std::string_view s, const std::vector<Spanne>& spannen,
-                                     const felder& f) {
+                                     const Werte& w) {
   Texte t;
   for (const Spanne& spanne : spannen) findeTexte(s, spanne.start, spanne.ende, t);
   if (!t.sicher) return {};
   Puffer neu;
   std::vector<std::size_t> grenzen;  // where each element begins in neu
   const auto vor = [&](std::size_t) { grenzen.push_back(neu.groesse()); };
-  if (!Textfueller(t, f, neu, vor).schreibe().geaendert) return {};
+  if (!Textfueller(t, w, neu, vor).schreibe().geaendert) return {};
   grenzen.push_back(neu.groesse());
   std::vector<Aenderung> aenderungen;
   aenderungen.reserve(t.teile.size());

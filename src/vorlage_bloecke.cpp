@@ -287,7 +287,7 @@ struct SpaeterBeginnend {
 // headers and footers wait aside until it is known whether they must stay.
 class Teilschreiber {
  public:
-  Teilschreiber(std::string_view xml, const std::vector<Knoten>& k, const felder& f)
+  Teilschreiber(std::string_view xml, const std::vector<Knoten>& k, const Werte& f)
       : xml_(xml), k_(k), f_(f), weg_(k.size(), false) {}
 
   Puffer schreibe() && {
@@ -363,7 +363,7 @@ class Teilschreiber {
 
   const std::string_view xml_;
   const std::vector<Knoten>& k_;
-  const felder& f_;
+  const Werte& f_;
   Puffer aus_;
   std::size_t pos_ = 0;  // the bytes of xml_ before it are written
   std::priority_queue<Aenderung, std::vector<Aenderung>, SpaeterBeginnend> vorgemerkt_;
@@ -373,7 +373,7 @@ class Teilschreiber {
 
 }  // namespace
 
-Puffer fuelleTeil(std::string_view xml, const felder& f) {
+Puffer fuelleTeil(std::string_view xml, const Werte& f) {
   const std::optional<std::vector<Knoten>> k = Gliederung(xml).lies();
   if (!k) {
     Puffer aus;

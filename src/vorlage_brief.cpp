@@ -135,6 +135,26 @@ Ergebnis<> packe(const archiv::Leser& vorlage, Vorrat& vorrat, const felder& f,
   return brief.beende();
 }
 
+// The keys of the template's placeholders, found by filling its text and
+// data parts from nowhere, so exactly where a letter's filling looks.
+std::vector<std::string> findeSchluessel(const archiv::Leser& vorlage) {
+  Fundliste funde;
+  const Werte keine(funde);
+  for (std::size_t i = 0; i < vorlage.eintraege().size(); ++i) {
+    const std::string& name = vorlage.eintraege()[i].name;
+    if (!istTextTeil(name) && !istDatenTeil(name)) continue;
+    // An entry that cannot be read is no fault of opening: the first
+    // letter fails at it, with the cause, as it does for any other entry.
+    const Ergebnis<std::string> inhalt = vorlage.lies(i);
+    if (!inhalt) continue;
+    if (istTextTeil(name))
+      (void)fuelleTeil(*inhalt, keine);
+    else
+      (void)fuelleElementtexte(*inhalt, keine);
+  }
+  return std::move(funde).liste();
+}
+
 }  // namespace
 
 // The opened template and what its letters take alike. schreibeBrief()
@@ -143,6 +163,7 @@ Ergebnis<> packe(const archiv::Leser& vorlage, Vorrat& vorrat, const felder& f,
 struct Vorlage::Inhalt {
   archiv::Leser paket;
   Vorrat vorrat;
+  std::vector<std::string> schluessel;
 };
 
 Vorlage::Vorlage(std::unique_ptr<Inhalt> inhalt) : inhalt_(std::move(inhalt)) {}
@@ -156,8 +177,12 @@ Ergebnis<Vorlage> Vorlage::oeffne(std::string_view pfad) {
     return fehler("die Vorlage " + dateien::zitiert(pfad) +
                   " lässt sich nicht öffnen: " + paket.error().text);
   Vorrat vorrat(paket->eintraege().size());
-  return Vorlage(std::make_unique<Inhalt>(std::move(*paket), std::move(vorrat)));
+  std::vector<std::string> schluessel = findeSchluessel(*paket);
+  return Vorlage(
+      std::make_unique<Inhalt>(std::move(*paket), std::move(vorrat), std::move(schluessel)));
 }
+
+const std::vector<std::string>& Vorlage::schluessel() const { return inhalt_->schluessel; }
 
 Ergebnis<> schreibeBrief(const Vorlage& vorlage, std::string_view ziel, const felder& f) {
   const std::string tmp = std::string(ziel) + ".tmp";

@@ -67,16 +67,16 @@ void haengeZeichendatenAn(std::string& aus, std::string_view s) {
   aus += escapeXML(s);
 }
 
-// The element text roh, filled from f, as character data; nullopt when it
-// holds no known placeholder. Literal line ends become LF before the
-// references are decoded, as a parser reads them, so that a carriage return
-// left over came from a reference.
-std::optional<std::string> fuelleElementtext(std::string_view roh, const felder& f) {
+// The element text roh, filled from w, as character data; nullopt when it
+// holds no placeholder w has a value for. Literal line ends become LF
+// before the references are decoded, as a parser reads them, so that a
+// carriage return left over came from a reference.
+std::optional<std::string> fuelleElementtext(std::string_view roh, const Werte& w) {
   const std::string text = zeichenreferenz::dekodiere(mitZeilenvorschueben(roh));
   const std::string_view t = text;
   std::optional<std::string> aus;
   std::size_t pos = 0;  // the bytes of text before it are written
-  for (auto p = naechsterPlatzhalter(t, 0, f); p; p = naechsterPlatzhalter(t, p->ende, f)) {
+  for (auto p = naechsterPlatzhalter(t, 0, w); p; p = naechsterPlatzhalter(t, p->ende, w)) {
     if (!aus) aus.emplace();
     haengeZeichendatenAn(*aus, t.substr(pos, p->start - pos));
     haengeZeichendatenAn(*aus, mitZeilenvorschueben(p->wert));
@@ -88,7 +88,7 @@ std::optional<std::string> fuelleElementtext(std::string_view roh, const felder&
 
 }  // namespace
 
-std::string fuelleElementtexte(std::string_view xml, const felder& f) {
+std::string fuelleElementtexte(std::string_view xml, const Werte& w) {
   const std::optional<std::vector<Spanne>> texte =
       inUtf8(xml) ? findeElementtexte(xml) : std::nullopt;
   if (!texte) return std::string(xml);
@@ -96,7 +96,7 @@ std::string fuelleElementtexte(std::string_view xml, const felder& f) {
   std::size_t pos = 0;  // the bytes of xml before it are written
   for (const Spanne& t : *texte) {
     const std::optional<std::string> neu =
-        fuelleElementtext(xml.substr(t.start, t.ende - t.start), f);
+        fuelleElementtext(xml.substr(t.start, t.ende - t.start), w);
     if (!neu) continue;
     aus.append(xml, pos, t.start - pos);
     aus += *neu;
@@ -104,4 +104,8 @@ std::string fuelleElementtexte(std::string_view xml, const felder& f) {
   }
   aus.append(xml, pos);
   return aus;
+}
+
+std::string fuelleElementtexte(std::string_view xml, const felder& f) {
+  return fuelleElementtexte(xml, Werte(f));
 }

@@ -11,9 +11,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "puffer.h"
@@ -30,19 +33,52 @@ struct Spanne {
 // s with each raw CR LF and each lone CR written as LF, as XML reads them.
 [[nodiscard]] std::string mitZeilenvorschueben(std::string_view s);
 
-// A placeholder whose key f holds: text[start, ende) from its "[" to its
-// "]", and the key's value.
+// The keys a template's placeholders have, each once, in the order first
+// found.
+class Fundliste {
+ public:
+  void merke(std::string_view schluessel);
+  [[nodiscard]] std::vector<std::string> liste() && { return std::move(liste_); }
+
+ private:
+  struct Streuung : std::hash<std::string_view> {
+    using is_transparent = void;
+  };
+  std::vector<std::string> liste_;
+  std::unordered_set<std::string, Streuung, std::equal_to<>> bekannt_;
+};
+
+// Where the filling takes the values of placeholders from: a letter's
+// felder, through wertFuer(); or, to learn which keys a template holds,
+// from nowhere: every key asked for goes into a Fundliste, and nothing is
+// filled, so the part comes back as it was.
+class Werte {
+ public:
+  // Implicit, since but for learning the keys the filling takes a letter's
+  // felder.
+  Werte(const felder& f) : felder_(&f) {}
+  explicit Werte(Fundliste& funde) : funde_(&funde) {}
+
+  [[nodiscard]] std::optional<std::string_view> fuer(std::string_view schluessel) const;
+
+ private:
+  const felder* felder_ = nullptr;
+  Fundliste* funde_ = nullptr;
+};
+
+// A placeholder with a value: text[start, ende) from its "[" to its "]",
+// and the value.
 struct Platzhalter {
   std::size_t start;
   std::size_t ende;
   std::string_view wert;
 };
 
-// The next placeholder from text[von] on whose key f holds, passing over
-// those whose key it lacks. Placeholders do not overlap: to go through a
-// text, start at 0 and go on from the end of each one found.
+// The next placeholder from text[von] on that w has a value for, passing
+// over the others. Placeholders do not overlap: to go through a text, start
+// at 0 and go on from the end of each one found.
 [[nodiscard]] std::optional<Platzhalter> naechsterPlatzhalter(std::string_view text,
-                                                              std::size_t von, const felder& f);
+                                                              std::size_t von, const Werte& w);
 
 // What filling a paragraph's text elements gave: whether a known
 // placeholder was replaced, and whether then every working text is blank.
@@ -51,10 +87,10 @@ struct Ersetzung {
   bool leer = false;
 };
 
-// Appends the paragraph absatz filled from f to aus, as fuelleAbsatz()
+// Appends the paragraph absatz filled from w to aus, as fuelleAbsatz()
 // writes it: unchanged where it holds no known placeholder or where the
 // content of a text element holds markup.
-[[nodiscard]] Ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const felder& f);
+[[nodiscard]] Ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const Werte& w);
 
 // A text element filled: the text that replaces s[start, ende).
 struct Aenderung {
@@ -64,12 +100,12 @@ struct Aenderung {
 };
 
 // The text elements that lie in the spannen of s (in order, not
-// overlapping), read as the text of one paragraph and filled from f: each
+// overlapping), read as the text of one paragraph and filled from w: each
 // element's replacement, in order. Nothing when no known placeholder is
 // found or the content of a text element holds markup.
 [[nodiscard]] std::vector<Aenderung> fuelleTexteIn(std::string_view s,
                                                    const std::vector<Spanne>& spannen,
-                                                   const felder& f);
+                                                   const Werte& w);
 
 // --- Markup (vorlage_tagleser.cpp) -------------------------------------------
 
@@ -116,4 +152,9 @@ class TagLeser {
 
 // The part filled, as fuelleXML() describes it, in the buffer it was
 // written into.
-[[nodiscard]] Puffer fuelleTeil(std::string_view xml, const felder& f);
+[[nodiscard]] Puffer fuelleTeil(std::string_view xml, const Werte& w);
+
+// --- Data parts (vorlage_daten.cpp) ------------------------------------------
+
+// The data part filled from w, as fuelleElementtexte() describes it.
+[[nodiscard]] std::string fuelleElementtexte(std::string_view xml, const Werte& w);

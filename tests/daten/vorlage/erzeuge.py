@@ -30,6 +30,7 @@ KOPF = """<?xml version="1.0" encoding="UTF-8"?>
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
  xmlns:dc="http://purl.org/dc/elements/1.1/"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+%(meta)s
  <office:styles>
   <style:style style:name="Standard" style:family="paragraph" style:class="text"/>
 %(stile)s
@@ -159,6 +160,24 @@ def marken():
     }
 
 
+# Placeholders as a template holds them: a misspelt one that Word split
+# over runs in the header, the body and the footer; one typed with a
+# no-break space; known ones twice; one in the title (docProps/core.xml);
+# and one in a footnote, which is not filled.
+SCHLUESSEL = {
+    "meta": """ <office:meta><dc:title>Bewerbung als [Stelle]</dc:title></office:meta>""",
+    "stile": "",
+    "kopfzeile": """
+   <style:header><text:p>[Mein Name] · [Fr<text:span text:style-name="fett">i</text:span>ma]</text:p></style:header>
+   <style:footer><text:p>[Meine E-Mail] · [Fri<text:span text:style-name="kursiv">ma</text:span>] · [Datum]</text:p></style:footer>""",
+    "text": """
+   <text:p>[Firma]</text:p>
+   <text:p>[Ansprechpartner]</text:p>
+   <text:p>Bewerbung bei [<text:span text:style-name="fett">Fr</text:span>ima] als [Stelle]<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>[Fußnote]</text:p></text:note-body></text:note></text:p>
+   <text:p>[Firma], [Mein Name]</text:p>""",
+}
+
+
 def png(breite, hoehe):
     # Noise compresses badly, like a photo.
     zufall = random.Random(5)
@@ -216,12 +235,12 @@ def speichereBilderUnkomprimiert(pfad):
 
 def main(namen):
     vorlagen = {"brief": BRIEF, "marken": marken(), "ohne_platzhalter": OHNE, "realistisch": REALISTISCH,
-                "tabelle": TABELLE}
+                "schluessel": SCHLUESSEL, "tabelle": TABELLE}
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         for name in namen or vorlagen:
             teile = vorlagen[name]
-            (tmp / (name + ".fodt")).write_text(KOPF % teile, encoding="utf-8")
+            (tmp / (name + ".fodt")).write_text(KOPF % dict({"meta": ""}, **teile), encoding="utf-8")
             subprocess.run(
                 ["soffice", "--headless", "-env:UserInstallation=file://" + str(tmp / "profil"),
                  "--convert-to", "docx:MS Word 2007 XML", "--outdir", str(HIER),
