@@ -87,16 +87,20 @@ struct Schritt {
 // the company is itself an error value.
 std::string an(const zeile& zl) { return fehlerwert(zl.firma) ? "" : " an " + zl.firma; }
 
+// Why a row with an error value in a column its letter uses gets none.
+Hinweis fehlerwertGrund(const zeile& zl, const Fehlerzelle& f) {
+  return hinweis("kein Brief" + an(zl) + ": In der Spalte „" + std::string(f.spalte) +
+                 "“ steht der Fehlerwert " + std::string(f.wert) +
+                 ". Berichtigen Sie dort die Formel oder tragen Sie den Wert ein.");
+}
+
 Schritt ohneFirma(std::size_t nummer) {
-  return {nummer,
-          nullptr,
-          Art::ohneBrief,
-          {},
-          {},
-          hinweis("kein Brief: Die Spalte „" + std::string(spalte::firma) +
-                  "“ ist leer. Tragen Sie die Firma ein, auch wenn sie schon in der Zeile "
-                  "darüber steht (eine verbundene Zelle gilt nur für ihre erste Zeile), oder "
-                  "löschen Sie die Zeile.")};
+  return {.nummer = nummer,
+          .z = nullptr,
+          .art = Art::ohneBrief,
+          .grund = hinweis("kein Brief: Die Spalte „" + std::string(spalte::firma) +
+                           "“ ist leer. Tragen Sie die Firma ein (eine verbundene Zelle gilt nur "
+                           "für ihre erste Zeile) oder löschen Sie die Zeile.")};
 }
 
 // Sorts the rows of "Bewerbungen" into steps, one row after the other in
@@ -115,32 +119,35 @@ class Planer {
   // or gets a letter is resolved and looked for here, so the first such row
   // whose template no file can have, or is not there, ends the run.
   Ergebnis<Schritt> schritt(const zeile& zl) {
-    if (!offen(zl) && !fehlerwert(zl.status)) return Schritt{zl.nummer, &zl, Art::uebersprungen};
-    if (const std::optional<Fehlerzelle> f = fehlerzelle(zl)) {
-      return ohneBrief(zl, "In der Spalte „" + std::string(f->spalte) + "“ steht der Fehlerwert " +
-                               std::string(f->wert) +
-                               ". Berichtigen Sie dort die Formel oder tragen Sie den Wert ein.");
-    }
+    if (!offen(zl) && !fehlerwert(zl.status))
+      return Schritt{.nummer = zl.nummer, .z = &zl, .art = Art::uebersprungen};
+    if (const std::optional<Fehlerzelle> f = fehlerzelle(zl))
+      return Schritt{
+          .nummer = zl.nummer, .z = &zl, .art = Art::ohneBrief, .grund = fehlerwertGrund(zl, *f)};
     std::string datei = dateiname(name_, zl);
     const auto [erster, neu] = briefe_.try_emplace(text::klein(datei), zl.nummer);
     if (!neu) {
-      return ohneBrief(zl, "Er hätte denselben Namen wie der Brief für Zeile " +
-                               std::to_string(erster->second) +
-                               ". Ist es dieselbe Bewerbung, löschen Sie eine der beiden Zeilen; "
-                               "sonst unterscheiden Sie die beiden in der Spalte „" +
-                               std::string(spalte::stelle) + "“, etwa durch den Ort.");
+      return Schritt{
+          .nummer = zl.nummer,
+          .z = &zl,
+          .art = Art::ohneBrief,
+          .grund = hinweis("kein Brief" + an(zl) + ": Er hätte denselben Namen wie der für Zeile " +
+                           std::to_string(erster->second) +
+                           ". Ist es dieselbe Bewerbung, löschen Sie eine der Zeilen; sonst "
+                           "unterscheiden Sie die beiden in der Spalte „" +
+                           std::string(spalte::stelle) + "“, etwa durch den Ort.")};
     }
     Ergebnis<std::string> vorlage = vorlageVon(zl);
     if (!vorlage) return std::unexpected(vorlage.error());
     const Art art = dateien::gibtEs(dateien::verbinde(ausgabe_, datei)) ? Art::schonDa : Art::neu;
-    return Schritt{zl.nummer, &zl, art, std::move(datei), std::move(*vorlage)};
+    return Schritt{.nummer = zl.nummer,
+                   .z = &zl,
+                   .art = art,
+                   .datei = std::move(datei),
+                   .vorlage = std::move(*vorlage)};
   }
 
  private:
-  static Schritt ohneBrief(const zeile& zl, const std::string& warum) {
-    return {zl.nummer, &zl, Art::ohneBrief, {}, {}, hinweis("kein Brief" + an(zl) + ": " + warum)};
-  }
-
   // The row's template file, once it is known to be there.
   Ergebnis<std::string> vorlageVon(const zeile& zl) {
     Ergebnis<std::string> datei = vorlagendatei(zl);
@@ -241,35 +248,118 @@ Ergebnis<Vorlagen> oeffneVorlagen(const std::vector<Schritt>& plan, std::string_
   return vorlagen;
 }
 
+// A letter's keys in this run, every one with an empty value: those of
+// briefFelder() for a row with every own column of the list.
+felder probeFelder(const Bewerbungen& liste, const meineDaten& daten) {
+  zeile z;
+  for (const std::string& name : liste.eigeneSpalten) z.eigene.emplace(name, "");
+  return briefFelder(z, daten, "");
+}
+
+// "[a]", "[a] und [b]", "[a], [b] und [c]": keys as a line names them.
+std::string aufgezaehlt(const std::vector<std::string_view>& schluessel) {
+  std::string aus;
+  for (std::size_t i = 0; i < schluessel.size(); ++i) {
+    if (i > 0) aus += i + 1 == schluessel.size() ? " und " : ", ";
+    aus += "[" + sichtbar(schluessel[i]) + "]";
+  }
+  return aus;
+}
+
+// For each template of a letter to be written, in the order of first use,
+// the line that names its placeholders for which there is no value: no key
+// the program fills, no own column and no own label has their name. probe
+// holds every key a letter of this run has.
+void druckeUnbekannte(const std::vector<Schritt>& plan, const Vorlagen& vorlagen,
+                      const felder& probe, std::ostream& aus) {
+  std::set<std::string_view> genannt;
+  for (const Schritt& s : plan) {
+    if (s.art != Art::neu || !genannt.insert(s.vorlage).second) continue;
+    std::vector<std::string_view> unbekannt;
+    for (const std::string& k : vorlagen.find(s.vorlage)->second.schluessel())
+      if (!wertFuer(probe, k)) unbekannt.push_back(k);
+    if (unbekannt.empty()) continue;
+    const Hinweis h = hinweis(
+        s.vorlage + ": " + aufgezaehlt(unbekannt) + " " +
+        std::string(mehrzahl(unbekannt.size(), "bleibt", "bleiben")) +
+        " in jedem Brief stehen: So heißt kein Platzhalter des Programms, keine Spalte in „" +
+        std::string(blattBewerbungen) + "“ und keine Angabe in „" + std::string(blattMeineDaten) +
+        "“. Prüfen Sie die Schreibweise in der Vorlage.");
+    aus << spalte13("  Vorlage:") << h.text << std::endl;
+  }
+}
+
+// An own column of the row whose cell holds an error value and whose
+// placeholder the template uses (and no key the program fills, or an own
+// label, hides); nullopt when there is none.
+std::optional<Fehlerzelle> fehlerInEigenerSpalte(const zeile& zl, const felder& f,
+                                                 const Vorlage& v) {
+  for (const auto& [name, wert] : zl.eigene) {
+    const std::optional<std::string_view> deutsch = fehlerwert(wert);
+    if (!deutsch || f.find(name)->second != wert) continue;
+    const felder nurDiese = {{name, wert}};
+    if (std::ranges::any_of(v.schluessel(), [&](const std::string& k) {
+          return wertFuer(nurDiese, k).has_value();
+        }))
+      return Fehlerzelle{name, *deutsch};
+  }
+  return std::nullopt;
+}
+
+// The placeholders of the template that got an empty value in f, for the
+// note under the letter's line. An empty contact line is no gap, the
+// salutation covers it; nor is an empty country, which means Germany.
+std::vector<std::string_view> luecken(const Vorlage& v, const felder& f) {
+  std::vector<std::string_view> leer;
+  for (const std::string& k : v.schluessel()) {
+    if (k == platzhalter::ansprechpartner || k == platzhalter::land) continue;
+    const std::optional<std::string_view> w = wertFuer(f, k);
+    if (w && text::trimme(*w).empty()) leer.push_back(k);
+  }
+  return leer;
+}
+
 // Walks the plan: prints a line for each row that has or gets a letter or
-// gets none, writes the new letters and counts. Stops at the first letter
-// that cannot be written.
+// gets none, writes the new letters, notes a letter's empty placeholders
+// under its line, and counts. Stops at the first letter that cannot be
+// written.
 Ergebnis<> fuehreAus(const std::vector<Schritt>& plan, const Vorlagen& vorlagen,
                      const meineDaten& daten, std::string_view ausgabe, std::ostream& aus,
                      Zaehler& z) {
   const std::string datum = alsText(kalender::heute());
+  const auto ohneBrief = [&](const Schritt& s, const Hinweis& grund) {
+    aus << spalte13("  Zeile " + std::to_string(s.nummer) + ":") << grund.text << std::endl;
+    ++z.ohneBrief;
+  };
   for (const Schritt& s : plan) {
     switch (s.art) {
       case Art::uebersprungen: ++z.uebersprungen; continue;
-      case Art::ohneBrief:
-        aus << spalte13("  Zeile " + std::to_string(s.nummer) + ":") << s.grund.text << std::endl;
-        ++z.ohneBrief;
-        continue;
+      case Art::ohneBrief: ohneBrief(s, s.grund); continue;
       case Art::schonDa:
         aus << "  schon da:  " << s.datei << std::endl;
         ++z.schonDa;
         continue;
       case Art::neu: break;
     }
-    const Ergebnis<> geschrieben =
-        schreibeBrief(vorlagen.find(s.vorlage)->second, dateien::verbinde(ausgabe, s.datei),
-                      briefFelder(*s.z, daten, datum));
-    if (!geschrieben) {
+    const Vorlage& vorlage = vorlagen.find(s.vorlage)->second;
+    const felder f = briefFelder(*s.z, daten, datum);
+    if (const std::optional<Fehlerzelle> fz = fehlerInEigenerSpalte(*s.z, f, vorlage)) {
+      ohneBrief(s, fehlerwertGrund(*s.z, *fz));
+      continue;
+    }
+    if (const Ergebnis<> geschrieben =
+            schreibeBrief(vorlage, dateien::verbinde(ausgabe, s.datei), f);
+        !geschrieben) {
       return fehler("der Brief an " + s.z->firma +
                     " ließ sich nicht schreiben: " + geschrieben.error().text);
     }
     aus << "  NEU:       " << s.datei << std::endl;
     ++z.neu;
+    if (const std::vector<std::string_view> leer = luecken(vorlage, f); !leer.empty()) {
+      const Hinweis h =
+          hinweis("leer geblieben: " + aufgezaehlt(leer) + " – bitte im Brief ergänzen.");
+      aus << spalte13("") << h.text << std::endl;
+    }
   }
   return {};
 }
@@ -363,6 +453,7 @@ Ergebnis<> lauf(std::ostream& aus) {
   auto vorlagen = oeffneVorlagen(*plan, *ordner);
   if (!vorlagen) return std::unexpected(vorlagen.error());
   druckeVerdeckte(*liste, *daten, aus);
+  druckeUnbekannte(*plan, *vorlagen, probeFelder(*liste, *daten), aus);
 
   Zaehler z;
   if (auto geschrieben = fuehreAus(*plan, *vorlagen, *daten, ausgabe, aus, z); !geschrieben)

@@ -407,6 +407,87 @@ TEST_F(EndeZuEnde, TitelUndVorlageAusLibreOffice) {
   for (std::size_t i = 0; i < namen.size(); ++i) EXPECT_EQ(lies(briefe / namen[i]), vorher[i]);
 }
 
+// A list as people keep it, written by LibreOffice Calc (tests/daten/lauf/
+// wie_im_leben.*): two branches of one company, two unsolicited
+// applications to one company, a lookup that failed (#N/A), a company cell
+// merged over two rows, an empty row, a closed row with a failed formula, a
+// count under the list, and formulas filled down below it; the template has
+// a misspelt placeholder that Word-like formatting split over runs and one
+// with a blank too many. Every row that gets no letter is named with its
+// number, every letter with gaps says so, and the whole console text is
+// what the user reads.
+TEST_F(EndeZuEnde, ListeWieImLebenAusLibreOffice) {
+  const fs::path daten = fs::path(TESTDATEN) / "lauf";
+  const fs::path ordner = programmOrdner();
+  fs::copy_file(daten / "wie_im_leben.xlsx", ordner / mappenName);
+  fs::copy_file(daten / "vertippt.docx", ordner / vorlagenName);
+  const std::string brief = "  NEU:       Anschreiben Lena Bergmann – ";
+  const auto gleicherName = [](int zeile, int erste, const std::string& firma) {
+    return "  Zeile " + std::to_string(zeile) + ":   kein Brief an " + firma +
+           ": Er hätte denselben Namen wie der für Zeile " + std::to_string(erste) +
+           ". Ist es dieselbe Bewerbung, löschen Sie eine der Zeilen; sonst unterscheiden Sie die "
+           "beiden in der Spalte „Stelle“, etwa durch den Ort.\n";
+  };
+  const std::string erwartet =
+      banner +
+      "  Vorlage:   Anschreiben_Vorlage.docx: [Frima] und [Mein Telefon ] bleiben in jedem Brief "
+      "stehen: So heißt kein Platzhalter des Programms, keine Spalte in „Bewerbungen“ und keine "
+      "Angabe in „Meine Daten“. Prüfen Sie die Schreibweise in der Vorlage.\n" +
+      brief + "Müller & Söhne GmbH (Buchhalterin).docx\n" + brief +
+      "Bäckerei Weiß KG (Verkauf).docx\n" + gleicherName(4, 3, "Bäckerei Weiß KG") + brief +
+      "Stadtwerke Lüneburg GmbH.docx\n"
+      "             leer geblieben: [Stelle] – bitte im Brief ergänzen.\n" +
+      gleicherName(6, 5, "Stadtwerke Lüneburg GmbH") +
+      "  Zeile 7:   kein Brief an Brückner Logistik AG: In der Spalte „Nachname“ steht der "
+      "Fehlerwert #NV. Berichtigen Sie dort die Formel oder tragen Sie den Wert ein.\n" +
+      brief + "Ökohof Sommerfeld e. V. (Büroleitung).docx\n" +
+      "  Zeile 9:   kein Brief: Die Spalte „Firma“ ist leer. Tragen Sie die Firma ein (eine "
+      "verbundene Zelle gilt nur für ihre erste Zeile) oder löschen Sie die Zeile.\n" +
+      brief + "Anzahl offen 2.docx\n" +
+      "             leer geblieben: [Strasse], [PLZ], [Ort] und [Stelle] – bitte im Brief "
+      "ergänzen.\n"
+      "\nFertig: 5 neue Bewerbungen im Ordner \"Bewerbungen\".\n"
+      "1 Firma übersprungen, weil der Status nicht „offen“ ist.\n"
+      "4 Zeilen der Liste bekamen keinen Brief – warum, steht oben.\n" +
+      hinweis + "\n" + aufforderung;
+  const Ausgang a = starte(ordner);
+  EXPECT_EQ(a.aus, erwartet);
+  EXPECT_EQ(a.code, 0);
+
+  // Each letter says what its row says, the unknown placeholders as typed.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> briefe = {
+      {"Müller & Söhne GmbH (Buchhalterin)",
+       {"Müller & Söhne GmbH", "Frau Anna Schäfer", "Königstraße 12", "70173 Stuttgart",
+        "Bewerbung als Buchhalterin", "Sehr geehrte Frau Schäfer,"}},
+      {"Bäckerei Weiß KG (Verkauf)",
+       {"Herr Jürgen Weiß", "Hauptstraße 5", "01067 Dresden", "Sehr geehrter Herr Weiß,"}},
+      {"Stadtwerke Lüneburg GmbH",
+       {"Am Sande 9", "21335 Lüneburg", "Bewerbung als ", "Sehr geehrte Damen und Herren,"}},
+      {"Ökohof Sommerfeld e. V. (Büroleitung)",
+       {"Dorfstraße 1", "16321 Bernau", "Bewerbung als Büroleitung"}},
+      {"Anzahl offen 2", {"Anzahl offen: 2", "Bewerbung als ", "Sehr geehrte Damen und Herren,"}},
+  };
+  std::vector<std::string> namen;
+  for (const auto& [name, absaetze] : briefe) {
+    SCOPED_TRACE(name);
+    const fs::path datei = ordner / ausgabeName / ("Anschreiben Lena Bergmann – " + name + ".docx");
+    namen.push_back(datei.filename());
+    const auto gelesen = absatzTexte(eintrag(datei, "word/document.xml"));
+    ASSERT_TRUE(gelesen.has_value());
+    for (const std::string& absatz : absaetze)
+      EXPECT_NE(std::ranges::find(*gelesen, absatz), gelesen->end()) << absatz;
+    EXPECT_TRUE(std::ranges::any_of(*gelesen, [](const std::string& absatz) {
+      return absatz.ends_with("Ich freue mich auf ein Gespräch bei [Frima].");
+    }));
+    const auto kopf = absatzTexte(eintrag(datei, "word/header1.xml"));
+    ASSERT_TRUE(kopf.has_value());
+    EXPECT_EQ(*kopf, std::vector<std::string>{"Lena Bergmann · Gartenweg 7 · 04109 Leipzig · "
+                                              "Telefon [Mein Telefon ]"});
+  }
+  std::ranges::sort(namen);
+  EXPECT_EQ(namenIn(ordner / ausgabeName), namen);
+}
+
 // A template that the check finds but that cannot be opened ends the run
 // before the first letter, also where it is the template of a later row:
 // every template a letter needs is opened first.
@@ -493,9 +574,9 @@ TEST_F(EndeZuEnde, ZusammenfassungInEinzahlUndOhneOffeneZeilen) {
 TEST_F(EndeZuEnde, ZweiZeilenMitDemselbenDateinamen) {
   const auto zweiter = [](std::size_t zeile, std::string_view firma) {
     return "  Zeile " + std::to_string(zeile) + ":   kein Brief an " + std::string(firma) +
-           ": Er hätte denselben Namen wie der Brief für Zeile 2. Ist es dieselbe Bewerbung, "
-           "löschen Sie eine der beiden Zeilen; sonst unterscheiden Sie die beiden in der Spalte "
-           "„Stelle“, etwa durch den Ort.\n";
+           ": Er hätte denselben Namen wie der für Zeile 2. Ist es dieselbe Bewerbung, löschen Sie "
+           "eine der Zeilen; sonst unterscheiden Sie die beiden in der Spalte „Stelle“, etwa durch "
+           "den Ort.\n";
   };
   const std::string brief = "Anschreiben Lena Bergmann – Firma A (Stelle).docx";
   const std::string summe = "1 Zeile der Liste bekam keinen Brief – warum, steht oben.\n";
