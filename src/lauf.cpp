@@ -197,10 +197,11 @@ void druckeVerdeckte(const Bewerbungen& liste, const meineDaten& daten, std::ost
   for (const std::string& name : liste.eigeneSpalten) {
     const bool eigeneAngabe = !fuelltDasProgramm(name) && daten.contains(name);
     if (!fuelltDasProgramm(name) && !eigeneAngabe) continue;
+    const std::string woher =
+        eigeneAngabe ? "aus „" + std::string(blattMeineDaten) + "“" : herkunft(name);
     const Hinweis h = hinweis(
         "Ihre Spalte „" + name + "“ kommt in keinen Brief: [" + name + "] füllt das Programm " +
-        (eigeneAngabe ? "aus „" + std::string(blattMeineDaten) + "“" : herkunft(name)) +
-        ". Geben Sie der Spalte einen anderen Namen, wenn ein Brief sie braucht.");
+        woher + ". Geben Sie der Spalte einen anderen Namen, wenn ein Brief sie braucht.");
     aus << spalte13("  Spalte:") << h.text << std::endl;
   }
   for (const auto& [name, wert] : daten) {
@@ -279,9 +280,9 @@ void druckeUnbekannte(const std::vector<Schritt>& plan, const Vorlagen& vorlagen
     for (const std::string& k : vorlagen.find(s.vorlage)->second.schluessel())
       if (!wertFuer(probe, k)) unbekannt.push_back(k);
     if (unbekannt.empty()) continue;
+    const std::string_view bleiben = mehrzahl(unbekannt.size(), "bleibt", "bleiben");
     const Hinweis h = hinweis(
-        s.vorlage + ": " + aufgezaehlt(unbekannt) + " " +
-        std::string(mehrzahl(unbekannt.size(), "bleibt", "bleiben")) +
+        s.vorlage + ": " + aufgezaehlt(unbekannt) + " " + std::string(bleiben) +
         " in jedem Brief stehen: So heißt kein Platzhalter des Programms, keine Spalte in „" +
         std::string(blattBewerbungen) + "“ und keine Angabe in „" + std::string(blattMeineDaten) +
         "“. Prüfen Sie die Schreibweise in der Vorlage.");

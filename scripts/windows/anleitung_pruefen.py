@@ -11,7 +11,9 @@ placeholder without an entry in the guide fails:
 
   - every message format of a fehler(...) call in src/ (string literals
     verbatim, everything computed in between as a wildcard; the first letter
-    in either case, as the console upper-cases it);
+    in either case, as the console upper-cases it), and every line of a
+    hinweis(...) call the same way (why a row gets no letter, what a letter
+    left empty, ...);
   - the reasons the workbook reader gives for a workbook it cannot open: the
     literals of the fehler(...) calls in plattform/mappe.cpp that put nothing
     together, so that each literal is a whole text;
@@ -200,11 +202,15 @@ def benannt(text, baum):
     noetig = []  # (what, pattern)
     vorlage = None  # the template message, its reason computed
     for datei in sorted((baum / "src").glob("*.cpp")):
-        for argument in aufrufe(datei.read_text(encoding="utf-8"), "fehler"):
+        quelltext = datei.read_text(encoding="utf-8")
+        for argument in aufrufe(quelltext, "fehler"):
             t = teile(argument, namen)
             noetig.append((f"Meldung ({datei.name}): {anzeige(t)}", muster(t)))
             if t[0] and t[0].startswith("die Vorlage") and t[-1] is None:
                 vorlage = t
+        for argument in aufrufe(quelltext, "hinweis"):
+            t = teile(argument, namen)
+            noetig.append((f"Hinweis ({datei.name}): {anzeige(t)}", muster(t)))
     if vorlage is None:
         sys.exit("die Meldung zur Vorlage ist nicht mehr in src/ zu finden")
 
@@ -234,8 +240,9 @@ def benannt(text, baum):
 
     fehlend = [f"fehlt in der Anleitung: {was}" for was, m in noetig if not m.search(text)]
     meldungen = sum(1 for was, _ in noetig if was.startswith("Meldung"))
+    hinweise = sum(1 for was, _ in noetig if was.startswith("Hinweis"))
     return fehlend, (f"{len(noetig) - len(fehlend)} von {len(noetig)} genannt "
-                     f"({meldungen} Meldungen, {len(schluessel)} Platzhalter)")
+                     f"({meldungen} Meldungen, {hinweise} Hinweise, {len(schluessel)} Platzhalter)")
 
 
 def absatztext(element):
