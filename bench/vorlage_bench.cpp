@@ -14,11 +14,15 @@
 //   ProgrammZweiVorlagen  the same, the rows naming in turn the usual
 //              template and a copy of it under another name (column
 //              "Vorlage"): what a second template costs per letter;
+//   ProgrammEigeneSpalten  the same with ten own columns in the list, each
+//              filled into a paragraph the template adds for them: what
+//              the user's own placeholders cost per letter;
 //   FuelleXML  the filling alone on a main document of about 1 MB;
 //   FuelleElementtexte  the filling of a data part of 1 and 16 MB.
 //
-// At the end the ratios of Brief, Programm and ProgrammZweiVorlagen to
-// Boden per letter, and of ProgrammZweiVorlagen to Programm. Each process
+// At the end the ratios of Brief and the three whole-program measurements
+// to Boden per letter, and of ProgrammZweiVorlagen and ProgrammEigeneSpalten
+// to Programm. Each process
 // works in a temporary folder of its own, removed at its end.
 //
 //   build/release/vorlage_bench --benchmark_counters_tabular=true
@@ -167,30 +171,75 @@ constexpr int zeilen = 1000, offen = 800;
 // The second template's name in the column "Vorlage", without ".docx".
 constexpr std::string_view zweiteVorlage = "Anschreiben_Zweite";
 
+// The number of own columns of ProgrammEigeneSpalten, and the name of the
+// i-th.
+constexpr int eigene = 10;
+std::string eigeneSpalte(int i) { return "Eigene Spalte " + std::to_string(i + 1); }
+
+// The template with one more paragraph before its section properties that
+// holds the placeholder of every own column.
+std::string vorlageMitEigenenSpalten() {
+  std::string absatz = "<w:p><w:r><w:t xml:space=\"preserve\">";
+  for (int i = 0; i < eigene; ++i) absatz += "[" + eigeneSpalte(i) + "] ";
+  absatz += "</w:t></w:r></w:p>";
+  std::vector<ZipEintrag> eintraege;
+  for (Eintrag& e : vorlagenInhalt()) {
+    if (e.name == "word/document.xml") e.inhalt.insert(e.inhalt.rfind("<w:sectPr"), absatz);
+    eintraege.emplace_back(e.name, e.inhalt);
+  }
+  return zip(eintraege);
+}
+
+void schreibeDatei(const fs::path& pfad, std::string_view inhalt) {
+  auto datei = dateien::Datei::erzeuge(pfad.string()).value();
+  if (!datei.schreibe(inhalt) || !datei.schliesse()) std::abort();
+}
+
+// What a folder of programmOrdner() holds beside the program.
+enum class Art { eineVorlage, zweiVorlagen, eigeneSpalten };
+
 // A folder, named name, with the program, the template and a workbook of
 // 1,000 applications, 800 of them open; the letters go to its
-// "Bewerbungen". With zwei, a copy of the template lies beside it as
-// zweiteVorlage, which every second row names.
-fs::path programmOrdner(const std::string& name, bool zwei) {
+// "Bewerbungen". With zweiVorlagen, a copy of the template lies beside it as
+// zweiteVorlage, which every second row names; with eigeneSpalten, the list
+// has ten own columns and the template a paragraph that uses them.
+fs::path programmOrdner(const std::string& name, Art art) {
+  const bool zwei = art == Art::zweiVorlagen;
   const fs::path ordner = arbeitsordner() / name;
   fs::remove_all(ordner);
   fs::create_directories(ordner);
   fs::copy_file(PROGRAMM, ordner / "Anschreibmeister");
-  fs::copy_file(vorlage, ordner / vorlagenName);
+  if (art == Art::eigeneSpalten)
+    schreibeDatei(ordner / vorlagenName, vorlageMitEigenenSpalten());
+  else
+    fs::copy_file(vorlage, ordner / vorlagenName);
   if (zwei) fs::copy_file(vorlage, ordner / (std::string(zweiteVorlage) + ".docx"));
-  mappe::Zeilen bewerbungen;
-  for (int i = 0; i < zeilen; ++i)
-    bewerbungen.push_back({"Firma " + std::to_string(i) + " GmbH", i % 2 ? "Frau" : "Herr",
-                           "Vorname", "Nachname " + std::to_string(i),
-                           "Hauptstraße " + std::to_string(i), "1067", "Dresden", "Buchhalter",
-                           i < offen ? "offen" : "abgesagt", "",
-                           zwei && i % 2 ? std::string(zweiteVorlage) : ""});
+  mappe::Zeilen bewerbungen = {bewerbungsKopf()};
+  for (int i = 0; i < eigene && art == Art::eigeneSpalten; ++i)
+    bewerbungen[0].push_back(eigeneSpalte(i));
+  for (int i = 0; i < zeilen; ++i) {
+    std::vector<std::string> reihe = {"Firma " + std::to_string(i) + " GmbH",
+                                      i % 2 ? "Frau" : "Herr",
+                                      "Vorname",
+                                      "Nachname " + std::to_string(i),
+                                      "Hauptstraße " + std::to_string(i),
+                                      "1067",
+                                      "Dresden",
+                                      "Buchhalter",
+                                      i < offen ? "offen" : "abgesagt",
+                                      "",
+                                      zwei && i % 2 ? std::string(zweiteVorlage) : "",
+                                      ""};
+    for (int j = 0; j < eigene && art == Art::eigeneSpalten; ++j)
+      reihe.push_back("Wert " + std::to_string(j) + " der Zeile " + std::to_string(i));
+    bewerbungen.push_back(std::move(reihe));
+  }
   const std::string mappe =
-      bewerbungsmappe(meineDatenZeilen({"Erika Mustermann", "Ringweg 2", "04109 Leipzig",
-                                        "0341 12345", "erika@example.org"}),
-                      bewerbungen);
-  auto datei = dateien::Datei::erzeuge((ordner / mappenName).string()).value();
-  if (!datei.schreibe(mappe) || !datei.schliesse()) std::abort();
+      testmappe({{std::string(blattMeineDaten),
+                  meineDatenZeilen({"Erika Mustermann", "Ringweg 2", "04109 Leipzig", "0341 12345",
+                                    "erika@example.org"})},
+                 {std::string(blattBewerbungen), bewerbungen}});
+  schreibeDatei(ordner / mappenName, mappe);
   return ordner;
 }
 
@@ -226,13 +275,24 @@ void laufe(benchmark::State& state, const fs::path& ordner) {
 
 // Eight repetitions each: the two medians are compared with each other, on
 // a machine whose load changes while they run.
-void Programm(benchmark::State& state) { laufe(state, programmOrdner("eine Vorlage", false)); }
+void Programm(benchmark::State& state) {
+  laufe(state, programmOrdner("eine Vorlage", Art::eineVorlage));
+}
 BENCHMARK(Programm)->Iterations(3)->Repetitions(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ProgrammZweiVorlagen(benchmark::State& state) {
-  laufe(state, programmOrdner("zwei Vorlagen", true));
+  laufe(state, programmOrdner("zwei Vorlagen", Art::zweiVorlagen));
 }
 BENCHMARK(ProgrammZweiVorlagen)
+    ->Iterations(3)
+    ->Repetitions(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void ProgrammEigeneSpalten(benchmark::State& state) {
+  laufe(state, programmOrdner("eigene Spalten", Art::eigeneSpalten));
+}
+BENCHMARK(ProgrammEigeneSpalten)
     ->Iterations(3)
     ->Repetitions(8)
     ->Unit(benchmark::kMillisecond)
@@ -295,16 +355,21 @@ int main(int argc, char** argv) {
   const auto& proBrief = bericht.proBrief;
   if (const auto boden = proBrief.find("Boden"); boden != proBrief.end()) {
     std::printf("\nMedian je Brief: Boden %.3f ms", boden->second);
-    for (const char* name : {"Brief", "Programm", "ProgrammZweiVorlagen"}) {
+    for (const char* name :
+         {"Brief", "Programm", "ProgrammZweiVorlagen", "ProgrammEigeneSpalten"}) {
       const auto b = proBrief.find(name);
       if (b != proBrief.end())
         std::printf(", %s %.3f ms (%.2f × Boden)", name, b->second, b->second / boden->second);
     }
     std::printf("\n");
   }
-  const auto eine = proBrief.find("Programm"), zwei = proBrief.find("ProgrammZweiVorlagen");
-  if (eine != proBrief.end() && zwei != proBrief.end())
-    std::printf("Zwei Vorlagen im Wechsel: %.3f ms je Brief, %.3f × eine Vorlage\n", zwei->second,
-                zwei->second / eine->second);
+  const auto eine = proBrief.find("Programm");
+  for (const auto& [name, text] : {std::pair{"ProgrammZweiVorlagen", "Zwei Vorlagen im Wechsel"},
+                                   std::pair{"ProgrammEigeneSpalten", "Zehn eigene Spalten"}}) {
+    const auto b = proBrief.find(name);
+    if (eine != proBrief.end() && b != proBrief.end())
+      std::printf("%s: %.3f ms je Brief, %.3f × Programm\n", text, b->second,
+                  b->second / eine->second);
+  }
   return 0;
 }

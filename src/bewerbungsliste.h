@@ -47,9 +47,9 @@ struct zeile {
 // of row 1: every other header that can be a placeholder's key (1 to 40
 // characters, no square bracket), each once.
 struct Bewerbungen {
-  std::vector<zeile> zeilen;
-  std::vector<std::size_t> ohneFirma;
-  std::vector<std::string> eigeneSpalten;
+  std::vector<zeile> zeilen{};
+  std::vector<std::size_t> ohneFirma{};
+  std::vector<std::string> eigeneSpalten{};
 };
 
 // Reads "Meine Daten": label in column A, value in column B; the labels are

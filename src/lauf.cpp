@@ -262,7 +262,9 @@ std::string aufgezaehlt(const std::vector<std::string_view>& schluessel) {
   std::string aus;
   for (std::size_t i = 0; i < schluessel.size(); ++i) {
     if (i > 0) aus += i + 1 == schluessel.size() ? " und " : ", ";
-    aus += "[" + sichtbar(schluessel[i]) + "]";
+    aus += '[';
+    aus += sichtbar(schluessel[i]);
+    aus += ']';
   }
   return aus;
 }
