@@ -57,10 +57,14 @@
 //   left out, _xHHHH_ decoded (surrogate pairs joined); formulas by their
 //   cached result, never recalculated; booleans "TRUE"/"FALSE"; error values
 //   and ISO dates (t="d") as stored; a shared-string index out of range "";
-//   numbers through the cell's number format (zahlformat.h); unstyled cells,
-//   cells whose format is General and unknown styles give
-//   zahlformat::allgemein: 1067, 0.3, 4915112345678, 1.23456789012346E+17.
-//   A value that is no number stays as stored.
+//   numbers through the cell's number format as a German Excel shows them
+//   (zahlformat.h): "," before the decimals and "." between thousands
+//   (45.000 €, 3,50, 10.115), German names of months and days, unless the
+//   format names another locale ([$-409]#,##0.00 gives 1,234.50); unstyled
+//   cells, cells whose format is General and unknown styles give
+//   zahlformat::allgemein, the General display as stored: 1067, 0.3,
+//   4915112345678, 1.23456789012346E+17. A value that is no number stays as
+//   stored. Every cell of every sheet is rendered so, whatever its column.
 // Limits, beyond which zeilen() fails: rows 1 to hoechsteZeile and columns A
 // to XFD (hoechsteSpalte), as in the spreadsheet programs; hoechstensEintraege
 // list entries per sheet (cells including filled gaps, plus rows) and

@@ -83,6 +83,12 @@ std::string allgemein(double wert) {
   return aus;
 }
 
+std::string allgemein(double v, const Gebietsschema& g) {
+  std::string aus = allgemein(v);
+  if (g.dezimalzeichen != '.') std::ranges::replace(aus, '.', g.dezimalzeichen);
+  return aus;
+}
+
 std::string_view eingebaut(int id) {
   switch (id) {
     case 1: return "0";
@@ -134,16 +140,16 @@ Format::~Format() = default;
 std::string Format::anwenden(double wert, bool datum1904) const {
   if (abschnitte_.empty() || !std::isfinite(wert)) return allgemein(wert);
   const Wahl wahl = waehleAbschnitt(abschnitte_, wert);
-  if (!wahl.abschnitt || wahl.abschnitt->nurText) return allgemein(wert);
+  if (!wahl.abschnitt) return allgemein(wert, abschnitte_[0].gebiet);
   const Abschnitt& a = *wahl.abschnitt;
+  if (a.nurText) return allgemein(wert, a.gebiet);
   if (a.datum) {
     // Before the first day, or on 1.1.10000 (1900 system) and later.
-    if (wert < 0 || wert >= 2958466) return allgemein(wert);
+    if (wert < 0 || wert >= 2958466) return allgemein(wert, a.gebiet);
     return alsDatum(wert, a, datum1904);
   }
   const double betrag = std::fabs(wert);
-  std::string aus =
-      a.bruchstrich ? alsBruch(betrag, a.teile, *a.bruchstrich) : alsZahl(betrag, a.teile);
+  std::string aus = a.bruchstrich ? alsBruch(betrag, a) : alsZahl(betrag, a);
   if (wert < 0 && wahl.vorzeichen) aus.insert(aus.begin(), '-');
   return aus;
 }

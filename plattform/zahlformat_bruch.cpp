@@ -107,7 +107,7 @@ std::string platzhalterText(const std::vector<Teil>& t, std::size_t von, std::si
   int stellen = 0;
   for (std::size_t i = von; i < bis; ++i)
     if (istPlatzhalter(t[i].art)) ++stellen;
-  GanzFueller fueller(ziffern, stellen, false);
+  GanzFueller fueller(ziffern, stellen, '\0');
   std::string aus;
   for (std::size_t i = von; i < bis; ++i) {
     if (istPlatzhalter(t[i].art))
@@ -137,9 +137,11 @@ std::string bruchText(const std::vector<Teil>& t, const Bruchbild& b, const Bruc
 
 }  // namespace
 
-std::string alsBruch(double v, const std::vector<Teil>& t, std::size_t strich) {
-  if (v >= 1e15) return allgemein(v);  // no fraction left to show, and beyond long long
-  const Bruchbild b = vermesseBruch(t, strich);
+std::string alsBruch(double v, const Format::Abschnitt& a) {
+  // No fraction is left to show, and beyond long long.
+  if (v >= 1e15) return allgemein(v, a.gebiet);
+  const auto& t = a.teile;
+  const Bruchbild b = vermesseBruch(t, *a.bruchstrich);
   const Bruchwert w = naehere(v, b);
   const std::string ganz = w.ganz == 0 && w.zaehler == 0 ? "0" : ganzeZahl(w.ganz);
   std::string aus = platzhalterText(t, 0, b.zaehler, ganz);

@@ -82,7 +82,7 @@ class Datumsschreiber {
  public:
   Datumsschreiber(double v, const Format::Abschnitt& a, bool datum1904)
       : v_(v),
-        deutsch_(a.deutsch),
+        g_(a.gebiet),
         zwoelf_(
             std::ranges::any_of(a.teile, [](const Teil& teil) { return teil.art == Art::ampm; })),
         stellen_(sekundenStellen(a.teile)) {
@@ -106,7 +106,7 @@ class Datumsschreiber {
       case Art::ampm: return ampm(teil.text);
       case Art::punkt: return punkt();
       case Art::schraegstrich: return datumstrenner();
-      case Art::allgemein: aus_ += allgemein(v_); return;
+      case Art::allgemein: aus_ += allgemein(v_, g_); return;
       case Art::literal:
       case Art::null:
       case Art::raute:
@@ -140,11 +140,11 @@ class Datumsschreiber {
   // m 3, mm 03, mmm Mar (Mär), mmmm March (März), mmmmm M.
   void monat(int n) {
     const auto m = static_cast<std::size_t>(datum_.monat - 1);
-    const std::string_view name = deutsch_ ? monateDe[m] : monateEn[m];
+    const std::string_view name = g_.deutscheNamen ? monateDe[m] : monateEn[m];
     if (n <= 2)
       aus_ += mitNullen(datum_.monat, n);
     else if (n == 3)
-      aus_ += deutsch_ ? monateDeKurz[m] : name.substr(0, 3);
+      aus_ += g_.deutscheNamen ? monateDeKurz[m] : name.substr(0, 3);
     else if (n == 4)
       aus_ += name;
     else
@@ -157,8 +157,8 @@ class Datumsschreiber {
   // ddd Wed (Mi), dddd and more Wednesday (Mittwoch).
   void wochentag(int n) {
     const auto w = static_cast<std::size_t>(wochentag_);
-    const std::string_view name = deutsch_ ? tageDe[w] : tageEn[w];
-    aus_ += n == 3 ? name.substr(0, deutsch_ ? 2 : 3) : name;
+    const std::string_view name = g_.deutscheNamen ? tageDe[w] : tageEn[w];
+    aus_ += n == 3 ? name.substr(0, g_.deutscheNamen ? 2 : 3) : name;
   }
 
   // Hours of the day, 1 to 12 where the section has AM/PM.
@@ -173,11 +173,12 @@ class Datumsschreiber {
   void sekunde(int n) { aus_ += mitNullen(imTag_ % 60, std::min(n, 2)); }
 
   // "/" stands for the locale's date separator.
-  void datumstrenner() { aus_ += deutsch_ ? '.' : '/'; }
+  void datumstrenner() { aus_ += g_.datumstrenner; }
 
-  // The point before the decimals of the seconds; the 0s after it take them.
+  // The decimal point of the seconds (any other point is a literal); the 0s
+  // after it take the decimals.
   void punkt() {
-    aus_ += '.';
+    aus_ += g_.dezimalzeichen;
     dezimale_ = 0;
   }
 
@@ -208,7 +209,7 @@ class Datumsschreiber {
   }
 
   double v_;
-  bool deutsch_;
+  const Gebietsschema& g_;
   bool zwoelf_;                    // AM/PM in the section
   int stellen_;                    // decimals of the seconds, 0 to 3
   long long sekunden_ = 0;         // the whole span in seconds, rounded

@@ -43,6 +43,24 @@ struct Teil {
   bool minute = false;  // an m that means minutes
 };
 
+// How a locale writes what a code leaves to it: the decimal point, the
+// thousands separator (the code's "." and ","), the date separator (the
+// code's "/") and the names of months and days.
+struct Gebietsschema {
+  char dezimalzeichen;
+  char tausenderzeichen;
+  char datumstrenner;
+  bool deutscheNamen;
+};
+
+// Germany, Austria, Luxembourg, and every code that names no locale or one
+// not listed here.
+inline constexpr Gebietsschema deutsch{',', '.', '.', true};
+// Switzerland and Liechtenstein.
+inline constexpr Gebietsschema schweizerisch{'.', '\'', '.', true};
+// Every English locale.
+inline constexpr Gebietsschema englisch{'.', ',', '/', false};
+
 // A section's condition such as [>=100]: the comparison and its number.
 struct Bedingung {
   std::string vergleich;  // < <= > >= <> = (anything else compares as =)
@@ -56,25 +74,32 @@ struct Bedingung {
 struct Format::Abschnitt {
   std::vector<Teil> teile;
   std::optional<Bedingung> bedingung;
-  bool deutsch = false;  // a German locale tag: German names, "." between date parts
-  bool datum = false;    // a date or time part: shown by alsDatum
-  bool nurText = false;  // only "@" and literals, at least one "@": shows General
+  bool datum = false;                      // a date or time part: shown by alsDatum
+  bool nurText = false;                    // only "@" and literals, at least one "@": shows General
   std::optional<std::size_t> bruchstrich;  // the "/" of a fraction: shown by alsBruch
+
+  Gebietsschema gebiet = deutsch;  // that of the code's locale tag, German without one
+  bool gebietGenannt = false;      // while parsing: a locale tag of the section's own
 };
 
-// The sections of a code, none for General and for the empty code.
+// The sections of a code, none for General and for the empty code. A locale
+// tag holds for its section and for every section without a tag of its own.
 [[nodiscard]] std::vector<Format::Abschnitt> zerlege(std::string_view code);
 
 [[nodiscard]] inline bool istPlatzhalter(Art a) {
   return a == Art::null || a == Art::raute || a == Art::frage;
 }
 
-// The text of v >= 0 under a number section (neither a date nor a fraction).
-[[nodiscard]] std::string alsZahl(double v, const std::vector<Teil>& t);
+// General (allgemein()) with the locale's decimal point: "General" and "@"
+// inside a code, and a number that no section of a code takes.
+[[nodiscard]] std::string allgemein(double v, const Gebietsschema& g);
 
-// The text of v >= 0 under a fraction section whose bar is t[strich];
+// The text of v >= 0 under a number section (neither a date nor a fraction).
+[[nodiscard]] std::string alsZahl(double v, const Format::Abschnitt& a);
+
+// The text of v >= 0 under a fraction section (its bruchstrich set);
 // General from 1e15 on, where no fraction is left to show.
-[[nodiscard]] std::string alsBruch(double v, const std::vector<Teil>& t, std::size_t strich);
+[[nodiscard]] std::string alsBruch(double v, const Format::Abschnitt& a);
 
 // The text of the serial day v under a date section, in the 1900 or the
 // 1904 system; 0 <= v < 2958466 (1.1.10000 in the 1900 system).
@@ -87,8 +112,9 @@ struct Format::Abschnitt {
 class GanzFueller {
  public:
   // ziffern: the digits to place ("" where a zero shows no digit);
-  // stellen: how many placeholders will come; gruppiert: "," between thousands.
-  GanzFueller(std::string ziffern, int stellen, bool gruppiert);
+  // stellen: how many placeholders will come; tausender: the character
+  // between thousands, 0 for none.
+  GanzFueller(std::string ziffern, int stellen, char tausender);
 
   // Appends what the next placeholder (its character 0 # or ?) shows.
   void platzhalter(char zeichen, std::string& aus);
@@ -98,7 +124,7 @@ class GanzFueller {
 
   std::string ziffern_;
   int stellen_;
-  bool gruppiert_;
+  char tausender_;
   int genutzt_ = 0;
 };
 

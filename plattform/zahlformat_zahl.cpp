@@ -11,8 +11,8 @@
 
 namespace zahlformat {
 
-GanzFueller::GanzFueller(std::string ziffern, int stellen, bool gruppiert)
-    : ziffern_(std::move(ziffern)), stellen_(stellen), gruppiert_(gruppiert) {}
+GanzFueller::GanzFueller(std::string ziffern, int stellen, char tausender)
+    : ziffern_(std::move(ziffern)), stellen_(stellen), tausender_(tausender) {}
 
 void GanzFueller::platzhalter(char zeichen, std::string& aus) {
   const int rest = stellen_ - genutzt_;  // this placeholder's place, 1 = units
@@ -33,7 +33,7 @@ void GanzFueller::platzhalter(char zeichen, std::string& aus) {
 
 void GanzFueller::ziffer(char z, int stelle, std::string& aus) const {
   aus += z;
-  if (gruppiert_ && stelle > 1 && (stelle - 1) % 3 == 0) aus += ',';
+  if (tausender_ != 0 && stelle > 1 && (stelle - 1) % 3 == 0) aus += tausender_;
 }
 
 namespace {
@@ -202,14 +202,16 @@ Mantisse mantisse(double v, const Zahlbild& b) {
 
 // Writes the parts of a number section in order. A digit placeholder takes
 // its digit by where it stands: among the integer digits, after the point,
-// or in the exponent.
+// or in the exponent. The point and the commas are written as the locale
+// writes them.
 class Zahlschreiber {
  public:
-  Zahlschreiber(double v, const Zahlbild& b, Mantisse m)
+  Zahlschreiber(double v, const Zahlbild& b, Mantisse m, const Gebietsschema& g)
       : v_(v),
         b_(b),
         m_(std::move(m)),
-        ganz_(m_.ziffern.ganz, b.ganzStellen, b.gruppiert),
+        g_(g),
+        ganz_(m_.ziffern.ganz, b.ganzStellen, b.gruppiert ? g.tausenderzeichen : '\0'),
         expZiffern_(std::to_string(std::abs(m_.exponent))) {
     const auto letzteZiffer = m_.ziffern.dezimalen.find_last_not_of('0');
     dezimalenGenutzt_ = letzteZiffer == std::string::npos ? 0 : static_cast<int>(letzteZiffer) + 1;
@@ -222,12 +224,13 @@ class Zahlschreiber {
       case Art::frage: return platzhalter(teil.text[0]);
       case Art::punkt: return punkt();
       case Art::komma:
-        if (!skaliert && !(b_.gruppiert && !nachPunkt_ && !nachExponent_)) aus_ += ',';
+        if (!skaliert && !(b_.gruppiert && !nachPunkt_ && !nachExponent_))
+          aus_ += g_.tausenderzeichen;
         return;
       case Art::exponent: return exponent(teil.text);
       case Art::prozent: aus_ += '%'; return;
       case Art::allgemein:
-      case Art::textstelle: aus_ += allgemein(v_); return;
+      case Art::textstelle: aus_ += allgemein(v_, g_); return;
       case Art::schraegstrich: aus_ += '/'; return;
       case Art::literal:
       case Art::datum:
@@ -273,13 +276,17 @@ class Zahlschreiber {
     ++dezimalIndex_;
   }
 
-  // Without integer placeholders the integer digits stand before the point.
+  // The first point before the exponent is the decimal point; without
+  // integer placeholders the integer digits stand before it. Another point
+  // shows as written.
   void punkt() {
-    if (!nachExponent_) {
-      if (b_.ganzStellen == 0) aus_ += m_.ziffern.ganz;
-      nachPunkt_ = true;
+    if (nachPunkt_ || nachExponent_) {
+      aus_ += '.';
+      return;
     }
-    aus_ += '.';
+    if (b_.ganzStellen == 0) aus_ += m_.ziffern.ganz;
+    nachPunkt_ = true;
+    aus_ += g_.dezimalzeichen;
   }
 
   // E- shows the sign only when the exponent is negative, E+ always.
@@ -296,6 +303,7 @@ class Zahlschreiber {
   double v_;
   const Zahlbild& b_;
   Mantisse m_;
+  const Gebietsschema& g_;
   GanzFueller ganz_;
   std::string expZiffern_;
   int dezimalenGenutzt_ = 0;  // decimals up to the last that is not 0
@@ -307,13 +315,14 @@ class Zahlschreiber {
 
 }  // namespace
 
-std::string alsZahl(double v, const std::vector<Teil>& t) {
+std::string alsZahl(double v, const Format::Abschnitt& a) {
+  const auto& t = a.teile;
   const Zahlbild b = vermesse(t);
   double skaliert = v;
   for (int i = 0; i < b.prozent; ++i) skaliert *= 100;
   for (int i = 0; i < b.tausendTeiler; ++i) skaliert /= 1000;
-  if (!std::isfinite(skaliert)) return allgemein(v);  // 1e307 as a percentage
-  Zahlschreiber schreiber(skaliert, b, mantisse(skaliert, b));
+  if (!std::isfinite(skaliert)) return allgemein(v, a.gebiet);  // 1e307 as a percentage
+  Zahlschreiber schreiber(skaliert, b, mantisse(skaliert, b), a.gebiet);
   for (std::size_t i = 0; i < t.size(); ++i) schreiber.schreibe(t[i], b.skaliert[i]);
   return std::move(schreiber).ergebnis();
 }

@@ -71,8 +71,17 @@ std::optional<Bedingung> bedingung(std::string_view inhalt) {
   return Bedingung{std::string(inhalt.substr(0, n)), zahl};
 }
 
+// The locale of a Windows locale id: its low ten bits are the language, the
+// six above them the country.
+Gebietsschema gebietsschemaVon(unsigned kennung) {
+  const unsigned sprache = kennung & 0x3FF, land = (kennung >> 10) & 0x3F;
+  if (sprache == 0x09) return englisch;
+  if (sprache == 0x07 && (land == 2 || land == 5)) return schweizerisch;
+  return deutsch;
+}
+
 // [$€-407]: the currency symbol, shown as a literal, and the locale's
-// Windows id in hexadecimal, whose low ten bits are its language.
+// Windows id in hexadecimal.
 void gebietsschema(Format::Abschnitt& a, std::string_view inhalt) {
   const auto strich = inhalt.find('-');
   literal(a.teile,
@@ -80,8 +89,9 @@ void gebietsschema(Format::Abschnitt& a, std::string_view inhalt) {
   if (strich == std::string_view::npos) return;
   unsigned kennung = 0;
   const auto hex = inhalt.substr(strich + 1);
-  if (std::from_chars(hex.data(), hex.data() + hex.size(), kennung, 16).ec == std::errc())
-    a.deutsch = (kennung & 0x3FF) == 0x07;
+  if (std::from_chars(hex.data(), hex.data() + hex.size(), kennung, 16).ec != std::errc()) return;
+  a.gebiet = gebietsschemaVon(kennung);
+  a.gebietGenannt = true;
 }
 
 // The content of [...]: a condition, an elapsed-time unit, a currency and
@@ -222,6 +232,14 @@ bool nurText(const std::vector<Teil>& t) {
          std::ranges::any_of(t, [](const Teil& teil) { return teil.art == Art::textstelle; });
 }
 
+// In a date section only a point before a 0 is a decimal point, that of
+// the seconds; any other shows as written (dd.mm.yyyy).
+void markiereSekundenpunkt(std::vector<Teil>& t) {
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i].art == Art::punkt && !(i + 1 < t.size() && t[i + 1].art == Art::null))
+      t[i].art = Art::literal;
+}
+
 Format::Abschnitt zerlegeAbschnitt(std::string_view code) {
   Format::Abschnitt a;
   for (std::size_t i = 0; i < code.size();) i += liesTeil(a, code.substr(i));
@@ -230,6 +248,7 @@ Format::Abschnitt zerlegeAbschnitt(std::string_view code) {
   });
   if (a.datum) {
     markiereMinuten(a.teile);
+    markiereSekundenpunkt(a.teile);
   } else {
     a.nurText = nurText(a.teile);
     a.bruchstrich = bruchstrich(a.teile);
@@ -243,6 +262,11 @@ std::vector<Format::Abschnitt> zerlege(std::string_view code) {
   std::vector<Format::Abschnitt> abschnitte;
   if (code.empty() || gleichOhneGrossAscii(code, "General")) return abschnitte;
   for (const auto s : abschnittsTexte(code)) abschnitte.push_back(zerlegeAbschnitt(s));
+  const auto genannt =
+      std::ranges::find_if(abschnitte, [](const Format::Abschnitt& a) { return a.gebietGenannt; });
+  if (genannt != abschnitte.end())
+    for (auto& a : abschnitte)
+      if (!a.gebietGenannt) a.gebiet = genannt->gebiet;
   return abschnitte;
 }
 

@@ -86,7 +86,7 @@ TEST(Mappe, LiestWasLibreOfficeSchrieb) {
       {"Zahlen",
        {{"1067", "01067", "4915112345678", "1067"},  // plain, 00000, bold General, coloured General
         {"0.5", "-12.25", "0.0000001", "123456789012", "1.23456789012346E+17", "0.3"},
-        {"26%", "1,234,567.89", "1.23E+04", "1,234.50 €"},
+        {"26%", "1.234.567,89", "1,23E+04", "1.234,50 €"},
         {"15.03.2023", "15. März 2023", "18:30", "01.03.1900"}}},
       // The formula =A1 on a logical value is stored as the number 1 under
       // the format "WAHR";"WAHR";"FALSCH".
@@ -189,7 +189,7 @@ TEST(Mappe, ZahlenNachStil) {
       R"(<c s="3"><v>45000</v></c><c s="4"><v>45000</v></c><c s="5"><v>0.5</v></c><c s="77"><v>0.30000000000000004</v></c>)"
       R"(<c><v>1.2345678901234568E+17</v></c><c><v>kein Zahl</v></c><c s="2"><v>-1067</v></c></row>)";
   EXPECT_EQ(zeilenAus(Mappe::ausBytes(mitDaten(daten, "", stile)), "Blatt"),
-            (Zeilen{{"4915112345678", "4915112345678", "01067", "15.03.2023", "Mittwoch", "50.00%",
+            (Zeilen{{"4915112345678", "4915112345678", "01067", "15.03.2023", "Mittwoch", "50,00%",
                      "0.3", "1.23456789012346E+17", "kein Zahl", "-01067"}}));
   EXPECT_EQ(
       zeilenAus(Mappe::ausBytes(mitDaten(daten, "", stile, R"(date1904="1")")), "Blatt")[0][3],

@@ -1,7 +1,8 @@
 // blattzeigen WORKBOOK SHEET: prints the rows of a sheet exactly as the
 // workbook reader delivers them, one JSON array of strings per line (row 1
-// first, an empty row as []). On failure prints the reader's error text and
-// exits with 1. For support: shows what the program saw in a user's workbook.
+// first, an empty row as []), numbers as the program sees them (mappe.h). On failure prints the
+// reader's error text and exits with 1. For support: shows what the program saw in a user's
+// workbook.
 #include <cstdio>
 #include <string>
 #include <string_view>
