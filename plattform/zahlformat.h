@@ -22,7 +22,9 @@
 //     parts, English names (Mar, March; Wed, Wednesday).
 // What the code writes itself, quoted or escaped, stays as written, and so
 // do the point between date parts (dd.mm.yyyy) and the comma after a day
-// name. Supported:
+// name. [$-F800] and [$-F400] (newer: [$-x-sysdate], [$-x-systime]) show a
+// German system's long date "dddd, d. mmmm yyyy" and time "hh:mm:ss",
+// whatever code follows them. Supported:
 //   - up to four sections separated by ";" (positive; negative, shown without
 //     its sign; zero; text, never used for numbers); conditions such as
 //     [>=100] or [<0] on the first two sections, where a negative number

@@ -79,7 +79,12 @@ struct Format::Abschnitt {
   std::optional<std::size_t> bruchstrich;  // the "/" of a fraction: shown by alsBruch
 
   Gebietsschema gebiet = deutsch;  // that of the code's locale tag, German without one
-  bool gebietGenannt = false;      // while parsing: a locale tag of the section's own
+
+  // While parsing only: whether the section has a locale tag of its own, and
+  // the code of the system format that a tag such as [$-F800] puts in the
+  // section's place.
+  bool gebietGenannt = false;
+  std::string_view systemcode;
 };
 
 // The sections of a code, none for General and for the empty code. A locale

@@ -80,6 +80,16 @@ Gebietsschema gebietsschemaVon(unsigned kennung) {
   return deutsch;
 }
 
+// The code of a German system's long date or time, which the locale ids
+// F800 and F400 (newer: x-sysdate, x-systime) stand for; "" for other ids.
+std::string_view systemcode(std::string_view kennung) {
+  if (gleichOhneGrossAscii(kennung, "F800") || gleichOhneGrossAscii(kennung, "x-sysdate"))
+    return "dddd, d. mmmm yyyy";
+  if (gleichOhneGrossAscii(kennung, "F400") || gleichOhneGrossAscii(kennung, "x-systime"))
+    return "hh:mm:ss";
+  return {};
+}
+
 // [$€-407]: the currency symbol, shown as a literal, and the locale's
 // Windows id in hexadecimal.
 void gebietsschema(Format::Abschnitt& a, std::string_view inhalt) {
@@ -87,8 +97,12 @@ void gebietsschema(Format::Abschnitt& a, std::string_view inhalt) {
   literal(a.teile,
           inhalt.substr(1, strich == std::string_view::npos ? std::string_view::npos : strich - 1));
   if (strich == std::string_view::npos) return;
-  unsigned kennung = 0;
   const auto hex = inhalt.substr(strich + 1);
+  if (const auto system = systemcode(hex); !system.empty()) {
+    a.systemcode = system;
+    return;
+  }
+  unsigned kennung = 0;
   if (std::from_chars(hex.data(), hex.data() + hex.size(), kennung, 16).ec != std::errc()) return;
   a.gebiet = gebietsschemaVon(kennung);
   a.gebietGenannt = true;
@@ -243,6 +257,12 @@ void markiereSekundenpunkt(std::vector<Teil>& t) {
 Format::Abschnitt zerlegeAbschnitt(std::string_view code) {
   Format::Abschnitt a;
   for (std::size_t i = 0; i < code.size();) i += liesTeil(a, code.substr(i));
+  if (!a.systemcode.empty()) {
+    // The system's format in place of the code, under the section's condition.
+    Format::Abschnitt system = zerlegeAbschnitt(a.systemcode);
+    system.bedingung = a.bedingung;
+    return system;
+  }
   a.datum = std::ranges::any_of(a.teile, [](const Teil& teil) {
     return teil.art == Art::datum || teil.art == Art::dauer || teil.art == Art::ampm;
   });

@@ -143,7 +143,7 @@ TEST(Zahlformat, FormatcodeMalWert) {
       {"dd.mm.yyyy", -1, "-1"},
       {"dddd, d. mmmm yyyy", 45000, "Mittwoch, 15. März 2023"},
       {"[$-407]dddd, d. mmmm yyyy", 45000, "Mittwoch, 15. März 2023"},
-      {"[$-F800]dddd, mmmm dd, yyyy", 45000, "Mittwoch, März 15, 2023"},
+      {"[$-F800]dddd, mmmm dd, yyyy", 45000, "Mittwoch, 15. März 2023"},
       {"ddd d mmm", 45000, "Mi 15 Mär"},
       {"[$-407]ddd d mmm", 45000, "Mi 15 Mär"},
       {"y", 45000, "23"},
@@ -211,6 +211,10 @@ TEST(Zahlformat, GebietsschemaDesCodes) {
       {"@", 0.5, "0,5"},
       {"[<0]\"neg\";[>100]\"gross\"", 50.5, "50,5"},
       {"dd.mm.yyyy", -1.5, "-1,5"},
+      // a German system's long date and time in place of the code
+      {"[$-x-sysdate]dddd, mmmm dd, yyyy", 45000, "Mittwoch, 15. März 2023"},
+      {"[$-F400]h:mm:ss AM/PM", 0.75, "18:00:00"},
+      {"[$-x-systime]h:mm:ss AM/PM", 0.75, "18:00:00"},
   };
   pruefe(faelle, false);
 }
