@@ -83,6 +83,8 @@ TEST(Mappe, LiestWasLibreOfficeSchrieb) {
         {},
         {"verbunden", "", "😀 ∑ 日本"},
         {"", "", "", "in versteckter Zeile"}}},  // the coloured empty row after it is dropped
+      // Formatted numbers as LibreOffice set to German shows them (erzeuge.sh
+      // prints it); unformatted ones in the General display as stored.
       {"Zahlen",
        {{"1067", "01067", "4915112345678", "1067"},  // plain, 00000, bold General, coloured General
         {"0.5", "-12.25", "0.0000001", "123456789012", "1.23456789012346E+17", "0.3"},
