@@ -112,6 +112,52 @@ TEST(Mappe, LiestWasLibreOfficeSchrieb) {
   }
 }
 
+// A list from LibreOffice set to German. The column "Betrag" of
+// "Bewerbungen" holds a salary, a decimal and an amount with cents under
+// formats of the document's own locale, saved without a locale tag as a
+// German Excel saves them; "Formate" holds formats that name their locale
+// and others. The expected texts are LibreOffice's own display of the same
+// source in the same German setting: erzeuge.sh prints each sheet as a CSV
+// export with "save cell contents as shown". (Numbers in unformatted cells,
+// which LibreOffice shows as 0,5, are left out: those keep the General
+// display as stored, 0.5, tested above.)
+TEST(Mappe, ZahlenWieLibreOfficeSieDeutschZeigt) {
+  const auto m = Mappe::oeffne(ordner + "zahlen.xlsx");
+  ASSERT_TRUE(m) << m.error().text;
+  struct Fall {
+    std::string blatt;
+    Zeilen erwartet;
+  };
+  const std::vector<Fall> faelle = {
+      {"Bewerbungen",
+       {{"Firma", "Strasse", "PLZ", "Ort", "Stelle", "Betrag"},
+        {"Müller & Söhne GmbH", "Hauptstraße 1", "10115", "Berlin", "Buchhalterin", "45.000 €"},
+        {"Stadtwerke Leipzig", "Augustusplatz 7", "04109", "Leipzig", "Sachbearbeiter", "3,50"},
+        {"Rhein-Logistik AG", "Am Hafen 3", "50667", "Köln", "Disponentin", "45.000,50 €"}}},
+      {"Formate",
+       {{"Gehalt, Deutsch", "45.000 €"},
+        {"Dezimal, Deutsch", "3,50"},
+        {"Euro, Deutsch", "45.000,50 €"},
+        {"Englisch (USA)", "1,234.50"},
+        {"Dollar", "$1,234.50"},
+        {"Datum, Englisch (USA)", "Monday, March 1, 2027"},
+        {"Englisch (GB)", "1,234.50"},
+        {"Deutsch (Schweiz)", "1'234.50"},
+        {"Deutsch (Österreich)", "1.234,50"},
+        {"PLZ mit Tausendern", "10.115"},
+        {"Prozent", "25,6 %"},
+        {"Wissenschaftlich", "1,23E+04"},
+        {"Bruch", "1 1/2"},
+        {"Datum, lang", "Montag, 1. März 2027"},
+        {"Minuten und Sekunden", "01:30,5"},
+        {"Zahl als Text formatiert", "0,5"}}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.blatt);
+    EXPECT_EQ(zeilenAus(m, f.blatt), f.erwartet);
+  }
+}
+
 TEST(Mappe, VonGleichnamigenBlaetternZaehltDasErste) {
   const auto m = Mappe::ausBytes(
       testmappe({{"Daten", {{"eins"}}}, {"DATEN", {{"zwei"}}}, {"daten", {{"drei"}}}}));
