@@ -68,14 +68,23 @@ std::string mitDaten(const std::string& daten, std::string sharedStrings = "",
 // ---------------------------------------------------------------------------
 // Workbooks that LibreOffice Calc wrote (tests/daten/mappe/erzeuge.sh).
 
+// A sheet and the rows the reader gives of it.
+struct Blattfall {
+  std::string blatt;
+  Zeilen erwartet;
+};
+
+void pruefe(const Ergebnis<Mappe>& m, const std::vector<Blattfall>& faelle) {
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.blatt);
+    EXPECT_EQ(zeilenAus(m, f.blatt), f.erwartet);
+  }
+}
+
 TEST(Mappe, LiestWasLibreOfficeSchrieb) {
   const auto m = Mappe::oeffne(ordner + "allerlei.xlsx");
   ASSERT_TRUE(m) << m.error().text;
-  struct Fall {
-    std::string blatt;
-    Zeilen erwartet;
-  };
-  const std::vector<Fall> faelle = {
+  const std::vector<Blattfall> faelle = {
       {"Texte",
        {{"Firma", "", "Müller & Söhne „GmbH“"},
         {"Fett und kursiv", " Leer  zeichen ", "Zeile eins\nZeile zwei", "Firma"},
@@ -97,10 +106,7 @@ TEST(Mappe, LiestWasLibreOfficeSchrieb) {
       {"MEINE DATEN", {{}, {}, {"Telefon", "3012345678"}}},
       {"öde", {}},
   };
-  for (const auto& f : faelle) {
-    SCOPED_TRACE(f.blatt);
-    EXPECT_EQ(zeilenAus(m, f.blatt), f.erwartet);
-  }
+  pruefe(m, faelle);
   EXPECT_EQ(fehlerVon(m, "Texte "), "das Blatt \"Texte \" gibt es nicht");
   // The names as the workbook stores them, in its order, name the same sheets.
   const std::vector<std::string> gespeichert = {"Texte",     "Zahlen",      "Formeln",
@@ -122,13 +128,7 @@ TEST(Mappe, LiestWasLibreOfficeSchrieb) {
 // which LibreOffice shows as 0,5, are left out: those keep the General
 // display as stored, 0.5, tested above.)
 TEST(Mappe, ZahlenWieLibreOfficeSieDeutschZeigt) {
-  const auto m = Mappe::oeffne(ordner + "zahlen.xlsx");
-  ASSERT_TRUE(m) << m.error().text;
-  struct Fall {
-    std::string blatt;
-    Zeilen erwartet;
-  };
-  const std::vector<Fall> faelle = {
+  const std::vector<Blattfall> faelle = {
       {"Bewerbungen",
        {{"Firma", "Strasse", "PLZ", "Ort", "Stelle", "Betrag"},
         {"Müller & Söhne GmbH", "Hauptstraße 1", "10115", "Berlin", "Buchhalterin", "45.000 €"},
@@ -152,10 +152,7 @@ TEST(Mappe, ZahlenWieLibreOfficeSieDeutschZeigt) {
         {"Minuten und Sekunden", "01:30,5"},
         {"Zahl als Text formatiert", "0,5"}}},
   };
-  for (const auto& f : faelle) {
-    SCOPED_TRACE(f.blatt);
-    EXPECT_EQ(zeilenAus(m, f.blatt), f.erwartet);
-  }
+  pruefe(Mappe::oeffne(ordner + "zahlen.xlsx"), faelle);
 }
 
 TEST(Mappe, VonGleichnamigenBlaetternZaehltDasErste) {
