@@ -488,6 +488,76 @@ TEST_F(EndeZuEnde, ListeWieImLebenAusLibreOffice) {
   EXPECT_EQ(namenIn(ordner / ausgabeName), namen);
 }
 
+// Addresses abroad, forms of address and titles as people type them, and
+// the user's own columns and labels as placeholders, from a list LibreOffice
+// Calc wrote (tests/daten/lauf/eigene_spalten.*): a salary in a column
+// formatted as euros arrives as a German spreadsheet shows it. The list's
+// column "Datum" and the label "Firma" of "Meine Daten" are keys the program
+// fills itself, which the run says once; a letter whose own columns are
+// empty says so under its line.
+TEST_F(EndeZuEnde, EigeneSpaltenUndAnschriftenAusLibreOffice) {
+  const fs::path daten = fs::path(TESTDATEN) / "lauf";
+  const fs::path ordner = programmOrdner();
+  fs::copy_file(daten / "eigene_spalten.xlsx", ordner / mappenName);
+  fs::copy_file(daten / "eigene.docx", ordner / vorlagenName);
+  const std::string brief = "  NEU:       Anschreiben Lena Bergmann – ";
+  const std::string erwartet =
+      banner +
+      "  Spalte:    Ihre Spalte „Datum“ kommt in keinen Brief: [Datum] füllt das Programm mit "
+      "dem Datum des Tages. Geben Sie der Spalte einen anderen Namen, wenn ein Brief sie "
+      "braucht.\n"
+      "  Angabe:    Ihre Angabe „Firma“ in „Meine Daten“ kommt in keinen Brief: [Firma] füllt "
+      "das Programm aus der Spalte „Firma“. Geben Sie der Angabe einen anderen Namen, wenn ein "
+      "Brief sie braucht.\n" +
+      brief + "Wiener Stadtwerke GmbH (Sachbearbeitung).docx\n" + brief +
+      "Zürcher Kantonalbank (Buchhaltung).docx\n"
+      "             leer geblieben: [Quelle] und [Gehalt] – bitte im Brief ergänzen.\n" +
+      brief + "Müller & Söhne GmbH (Buchhalter).docx\n" +
+      "\nFertig: 3 neue Bewerbungen im Ordner \"Bewerbungen\".\n" + hinweis + "\n" + aufforderung;
+  const Ausgang a = starte(ordner);
+  EXPECT_EQ(a.aus, erwartet);
+  EXPECT_EQ(a.code, 0);
+
+  const std::string linkedIn =
+      "Lena Bergmann · Gartenweg 7 · 04109 Leipzig · linkedin.com/in/lena-bergmann";
+  // Each letter's address block, then the lines that hold own columns.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> briefe = {
+      {"Wiener Stadtwerke GmbH (Sachbearbeitung)",
+       {"Wiener Stadtwerke GmbH", "Frau Dr. med. Eva Huber", "Thomas-Klestil-Platz 14", "1030 Wien",
+        "ÖSTERREICH", "", "Bewerbung als Sachbearbeitung, Kennziffer WS-2027-17",
+        "Sehr geehrte Frau Dr. Huber,",
+        "mit großem Interesse habe ich Ihre Stellenanzeige in karriere.at gelesen. Meine "
+        "Gehaltsvorstellung liegt bei 45.000 € im Jahr."}},
+      {"Zürcher Kantonalbank (Buchhaltung)",
+       {"Zürcher Kantonalbank", "Kim Meyer", "Bahnhofstrasse 9", "8001 Zürich", "SCHWEIZ", "",
+        "Bewerbung als Buchhaltung, Kennziffer ZKB-88", "Guten Tag Kim Meyer,",
+        "mit großem Interesse habe ich Ihre Stellenanzeige in  gelesen. Meine "
+        "Gehaltsvorstellung liegt bei  im Jahr."}},
+      {"Müller & Söhne GmbH (Buchhalter)",
+       {"Müller & Söhne GmbH", "Herrn Prof. Dr.-Ing. Jonas Berg", "Königstraße 12", "01067 Dresden",
+        "", "Bewerbung als Buchhalter, Kennziffer K-1", "Sehr geehrter Herr Prof. Dr. Berg,",
+        "mit großem Interesse habe ich Ihre Stellenanzeige in der Zeitung gelesen. Meine "
+        "Gehaltsvorstellung liegt bei 52.000 € im Jahr."}},
+  };
+  for (const auto& [name, folge] : briefe) {
+    SCOPED_TRACE(name);
+    const fs::path datei = ordner / ausgabeName / ("Anschreiben Lena Bergmann – " + name + ".docx");
+    const auto gelesen = absatzTexte(eintrag(datei, "word/document.xml"));
+    ASSERT_TRUE(gelesen.has_value());
+    // The address block as it stands, the country's line gone in Germany.
+    const std::vector<std::string> anfang(
+        gelesen->begin(), gelesen->begin() + std::min(gelesen->size(), std::size_t{6}));
+    const std::size_t zeilen = std::ranges::find(folge, "") - folge.begin();
+    EXPECT_EQ(std::vector<std::string>(anfang.begin(), anfang.begin() + zeilen),
+              std::vector<std::string>(folge.begin(), folge.begin() + zeilen));
+    for (auto z = folge.begin() + zeilen + 1; z != folge.end(); ++z)
+      EXPECT_NE(std::ranges::find(*gelesen, *z), gelesen->end()) << *z;
+    const auto kopf = absatzTexte(eintrag(datei, "word/header1.xml"));
+    ASSERT_TRUE(kopf.has_value());
+    EXPECT_EQ(*kopf, std::vector<std::string>{linkedIn});
+  }
+}
+
 // A template that the check finds but that cannot be opened ends the run
 // before the first letter, also where it is the template of a later row:
 // every template a letter needs is opened first.
