@@ -34,7 +34,8 @@ printed on the same inputs (standard output, line ends as \n):
     each example must be the whole output, line for line (without --lauf the
     examples are not looked at). The source must
     hold it exactly, blanks included; the PDF as its text shows it, which
-    keeps the lines but not the width of blank runs;
+    keeps the lines but not the width of blank runs, and a line too long
+    for the box wrapped over lines that together make it;
   - --meldung: the outputs of failed runs; the "FEHLER: " text of each must
     stand in the guide as it is.
 
@@ -278,20 +279,61 @@ def quellbeispiele(fodt):
     return beispiele
 
 
+def umbrochen(zeilen, i, zeile):
+    """How many of the PDF's lines from zeilen[i] on make up the console line
+    zeile (white space as one blank), which the box may have wrapped: 1 for a
+    line shown whole, more for a wrapped one, 0 where they don't. Each line
+    must continue zeile where the one before ended: after the blank the break
+    took, or directly after a hyphen, slash or backslash, where lines break
+    within a word; a line that runs past the end of zeile does not make it."""
+    if not zeile:
+        return 1 if zeilen[i:i + 1] == [""] else 0
+    stelle, j = 0, i
+    while j < len(zeilen) and zeilen[j]:
+        if stelle:  # a break
+            if zeile.startswith(" ", stelle):
+                stelle += 1
+            elif not zeile.endswith(("-", "/", "\\"), 0, stelle):
+                return 0
+        if not zeile.startswith(zeilen[j], stelle):
+            return 0
+        stelle, j = stelle + len(zeilen[j]), j + 1
+        if stelle == len(zeile):
+            return j - i
+    return 0
+
+
 def pdfbeispiele(layout):
     """The console examples in the PDF's text as pdftotext -layout gives it:
-    from the banner to the closing prompt, each line with its white space as
-    one blank and without it at either end."""
+    from the banner to the closing prompt (wrapped or not), each line with its
+    white space as one blank and without it at either end."""
     zeilen = [" ".join(z.replace("\f", "").split()) for z in layout.splitlines()]
     beispiele, i = [], 0
     while i + 1 < len(zeilen):
-        if zeilen[i:i + 2] == BANNER and AUFFORDERUNG in zeilen[i:]:
-            ende = zeilen.index(AUFFORDERUNG, i) + 1
+        ende = None
+        if zeilen[i:i + 2] == BANNER:
+            ende = next((k + n for k in range(i + 2, len(zeilen))
+                         if (n := umbrochen(zeilen, k, AUFFORDERUNG))), None)
+        if ende:
             beispiele.append(zeilen[i:ende])
             i = ende
         else:
             i += 1
     return beispiele
+
+
+def zusammengefuegt(gezeigt, erwartet):
+    """The PDF's lines of an example with each console line that the box
+    wrapped joined again, as far as they make up the expected lines in turn;
+    from the first line that doesn't on, the lines as the PDF shows them."""
+    aus, i = [], 0
+    for zeile in erwartet:
+        n = umbrochen(gezeigt, i, zeile)
+        if not n:
+            break
+        aus.append(zeile)
+        i += n
+    return aus + gezeigt[i:]
 
 
 def unterschied(erwartet, gezeigt):
@@ -304,15 +346,17 @@ def gezeigt(pdf, fodt, text, laeufe, meldungen):
     abweichend = []
     ausgaben = [pathlib.Path(d).read_text(encoding="utf-8").split("\n") for d in laeufe]
     vergleiche = (
-        ("Quelle", quellbeispiele(fodt), lambda z: z),
-        ("PDF", pdfbeispiele(pdf_text(pdf, "-layout")), lambda z: " ".join(z.split())),
+        ("Quelle", quellbeispiele(fodt), lambda z: z, lambda b, e: b),
+        ("PDF", pdfbeispiele(pdf_text(pdf, "-layout")), lambda z: " ".join(z.split()),
+         zusammengefuegt),
     ) if laeufe else ()
-    for wo, beispiele, gleich in vergleiche:
+    for wo, beispiele, gleich, gelesen in vergleiche:
         if len(beispiele) != len(ausgaben):
             abweichend.append(f"{wo}: {len(beispiele)} Konsolenbeispiele in der Anleitung, "
                               f"{len(ausgaben)} Programmläufe zum Vergleich")
         for nummer, (beispiel, ausgabe) in enumerate(zip(beispiele, ausgaben), 1):
             erwartet = [gleich(z) for z in ausgabe]
+            beispiel = gelesen(beispiel, erwartet)
             if beispiel != erwartet:
                 abweichend.append(f"{wo}: Konsolenbeispiel {nummer} ist nicht, was das Programm "
                                   f"ausgibt ({laeufe[nummer - 1]}):")
