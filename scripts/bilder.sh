@@ -26,13 +26,15 @@ cp "$arbeit/Bewerbungen/Anschreiben Lena Bergmann – Müller & Söhne GmbH (Buc
   "$arbeit/brief.docx"
 cp beispiel/Anschreiben_Vorlage.docx "$arbeit/vorlage.docx"
 
-# The part shown, in millimetres on the A4 page of the sample template: from
-# just above the return address (the body begins 45 mm from the top) to just
-# below the first paragraph, across the whole text width (margins 25 and
-# 20 mm) with a few millimetres of paper around it.
+# The part shown, in tenths of a millimetre on the A4 page of the sample
+# template: from just above the return address (which ends where the
+# recipient's lines begin, 62.7 mm from the top) to just below the first
+# paragraph, across the whole text width (margins 25 and 20 mm) with 1.5 mm
+# of paper on either side: 168 mm, the guide's text width, where it shows
+# the picture at its real size.
 dpi=300
-links=21 oben=46 breite=173 hoehe=104
-px() { echo $(($1 * dpi * 10 / 254)); }
+links=235 oben=560 breite=1680 hoehe=940
+px() { echo $(($1 * dpi / 254)); }
 
 # A LibreOffice profile of our own, so that one open elsewhere doesn't interfere.
 mkdir -p "$arbeit/profil"
