@@ -558,6 +558,32 @@ TEST_F(EndeZuEnde, EigeneSpaltenUndAnschriftenAusLibreOffice) {
   }
 }
 
+// Numbers the user formatted in LibreOffice Calc set to German (tests/daten/
+// mappe/zahlen.*: a salary, a decimal and an amount with cents in the own
+// column "Betrag") reach the letter as LibreOffice itself shows them.
+TEST_F(EndeZuEnde, ZahlenImBriefWieLibreOfficeSieDeutschZeigt) {
+  const fs::path ordner = programmOrdner();
+  fs::copy_file(fs::path(TESTDATEN) / "mappe" / "zahlen.xlsx", ordner / mappenName);
+  fs::copy_file(fs::path(TESTDATEN) / "lauf" / "betrag.docx", ordner / vorlagenName);
+  ASSERT_EQ(starte(ordner).code, 0);
+  const std::vector<std::pair<std::string, std::string>> briefe = {
+      {"Müller & Söhne GmbH (Buchhalterin)", "45.000 €"},
+      {"Stadtwerke Leipzig (Sachbearbeiter)", "3,50"},
+      {"Rhein-Logistik AG (Disponentin)", "45.000,50 €"},
+  };
+  for (const auto& [name, betrag] : briefe) {
+    SCOPED_TRACE(name);
+    const auto absaetze = absatzTexte(
+        eintrag(ordner / ausgabeName / ("Anschreiben Lena Bergmann – " + name + ".docx"),
+                "word/document.xml"));
+    ASSERT_TRUE(absaetze.has_value());
+    const std::string satz =
+        "mit großem Interesse habe ich Ihre Stellenanzeige gelesen. Meine Vorstellung: " + betrag +
+        ".";
+    EXPECT_NE(std::ranges::find(*absaetze, satz), absaetze->end()) << satz;
+  }
+}
+
 // A template that the check finds but that cannot be opened ends the run
 // before the first letter, also where it is the template of a later row:
 // every template a letter needs is opened first.
