@@ -260,16 +260,24 @@ TEST_F(EndeZuEnde, BeispielbriefeLesenSichRichtig) {
         "Sehr geehrter Herr Weiß,"},
        stellenAnfang("Leitung der Filiale Altmarkt"),
        "initiativ"},
-      // The unsolicited application: no position, no contact person.
+      // The unsolicited application: no position, no contact person, the
+      // field from the list's own column "Bereich" in the subject.
       {"Stadtwerke Lüneburg GmbH",
-       {"Stadtwerke Lüneburg GmbH", "Am Sande 9", "21335 Lüneburg", "Initiativbewerbung",
-        "Sehr geehrte Damen und Herren,"},
+       {"Stadtwerke Lüneburg GmbH", "Am Sande 9", "21335 Lüneburg",
+        "Initiativbewerbung im Bereich Kundenservice", "Sehr geehrte Damen und Herren,"},
        initiativAnfang,
        "Bewerbung als"},
       {"Ökohof Sommerfeld e. V. (Büroleitung (Teilzeit))",
        {"Frau Marie Öztürk", "14776 Brandenburg an der Havel",
         "Bewerbung als Büroleitung (Teilzeit)", "Sehr geehrte Frau Öztürk,"},
        stellenAnfang("Büroleitung (Teilzeit)"),
+       "initiativ"},
+      // Abroad, to a contact neither Frau nor Herr: the postal code as typed,
+      // the country in capitals.
+      {"Kaffeerösterei Novak GmbH (Buchhaltung)",
+       {"Kaffeerösterei Novak GmbH", "Kim Novak", "Mariahilfer Straße 20", "1070 Wien",
+        "ÖSTERREICH", "Bewerbung als Buchhaltung", "Guten Tag Kim Novak,"},
+       stellenAnfang("Buchhaltung"),
        "initiativ"},
   };
   // A title and no first name.

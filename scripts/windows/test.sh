@@ -230,6 +230,15 @@ done
 name=ergaenzt
 vergleiche
 
+# The guide's third run: the sample list with rows as people add them in a
+# hurry (tests/daten/beispiel/), in folders of their own.
+fall probleme Probleme
+eingaben $b/Anschreiben_Vorlage.docx $b/Anschreiben_Initiativ.docx
+for ordner in "$lordner" "$wordner"; do
+  cp tests/daten/beispiel/Bewerbungsliste_probleme.xlsx "$ordner/Bewerbungsliste.xlsx"
+done
+vergleiche
+
 fall umlaute "Bewerbung 2026 – Jörg Müller"
 eingaben "${beispiel[@]}"
 vergleiche
@@ -401,17 +410,23 @@ fi
 # Each letter from its row's template of the zip: the unsolicited application
 # (the one without a position in its name) from Anschreiben_Initiativ.docx,
 # the others from Anschreiben_Vorlage.docx; told apart by their subjects.
-if python3 - "$wordner/Bewerbungen" <<'EOF'; then ok "release: jeder Brief aus der Vorlage seiner Zeile"; else fehlt "release: Brief aus der falschen Vorlage"; fi
+# Every placeholder filled; the letter to Vienna with its country and the
+# salutation of a contact who is neither Frau nor Herr.
+if python3 - "$wordner/Bewerbungen" <<'EOF'; then ok "release: jeder Brief aus der Vorlage seiner Zeile, ganz ausgefüllt"; else fehlt "release: Brief aus der falschen Vorlage oder nicht ausgefüllt"; fi
 import os, re, sys, zipfile
 ordner = sys.argv[1]
 initiativ = 0
 for name in sorted(os.listdir(ordner)):
     with zipfile.ZipFile(os.path.join(ordner, name)) as z:
         text = re.sub(r"<[^>]*>", "", z.read("word/document.xml").decode("utf-8"))
-    erwartet, falsch = ("Initiativbewerbung", "Bewerbung als") if "(" not in name else \
-        ("Bewerbung als", "Initiativbewerbung")
+    erwartet, falsch = ("Initiativbewerbung im Bereich Kundenservice", "Bewerbung als") \
+        if "(" not in name else ("Bewerbung als", "Initiativbewerbung")
     if erwartet not in text or falsch in text:
         sys.exit(f"  {name}: ohne »{erwartet}« oder mit »{falsch}«")
+    if "[" in text:
+        sys.exit(f"  {name}: ein Platzhalter blieb stehen")
+    if "Novak" in name and not ("1070 WienÖSTERREICH" in text and "Guten Tag Kim Novak," in text):
+        sys.exit(f"  {name}: ohne Land oder Anrede")
     initiativ += "(" not in name
 if initiativ != 1:
     sys.exit(f"  {initiativ} Briefe ohne Stelle im Namen, erwartet 1")
@@ -469,8 +484,9 @@ EOF
 
 # The guide: its pages rendered, its two pictures, a text that names every
 # message the program can print and every placeholder of the template, and
-# examples that are what the .exe printed above: the first run on the sample
-# and the second on the longer list, and the messages of the runs without
+# examples that are what the .exe printed above: the first run on the sample,
+# the second on the longer list and the third on the list with rows that get
+# no letter, and the messages of the runs without
 # inputs, with a workbook that is no ZIP, without the second template and
 # with a template named with its folder.
 anleitung=$wordner/Anleitung.pdf
@@ -485,7 +501,7 @@ else
   fehlt "release: Anleitung mit ${seiten:-0} Seiten, $gerendert gerendert, $bilder Bilder"
 fi
 if python3 scripts/windows/anleitung_pruefen.py "$anleitung" . \
-  --lauf "$arbeit/beispiel.windows.txt" "$arbeit/ergaenzt.windows.txt" \
+  --lauf "$arbeit/beispiel.windows.txt" "$arbeit/ergaenzt.windows.txt" "$arbeit/probleme.windows.txt" \
   --meldung "$arbeit/ohne_eingaben.windows.txt" "$arbeit/keine_mappe.windows.txt" \
   "$arbeit/ohne_initiativ.windows.txt" "$arbeit/vorlagenordner.windows.txt"; then
   ok "release: Anleitung nennt jede Meldung und jeden Platzhalter, ihre Beispiele sind echte Ausgaben"

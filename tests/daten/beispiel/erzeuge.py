@@ -9,6 +9,12 @@ for the guide's examples:
     the unsolicited application's template ("Vorlagen\\Anschreiben_Initiativ"),
     as a user writes it who keeps the templates in a folder of their own. The
     guide shows the message of that run.
+  - Bewerbungsliste_probleme.xlsx: the sample with a column "Datum" of the
+    user's own (a key the program fills itself) and rows as people add them
+    in a hurry: a second branch of a company with the same position, a
+    contact looked up by a formula that failed, a row without its company,
+    and an unsolicited application without its field ("Bereich"). The guide's third
+    console example is a run on it, in a folder of its own.
 
 The flat ODF source is the sample's own, beispiel/quellen/Bewerbungsliste.fods,
 changed only as said above in the sheet "Bewerbungen" (its last table), so
@@ -42,6 +48,23 @@ NEUE_ZEILE = {
     "Notiz": "Anzeige in der Zeitung",
 }
 
+# The rows of Bewerbungsliste_probleme.xlsx below the sample's, by column; a
+# formula is written as ("formel", its OpenFormula text). The sample's own
+# rows get no date.
+DATUM = "Datum"
+PROBLEME = [
+    {"Firma": "Müller & Söhne GmbH", "Anrede": "Herr", "Vorname": "Tom", "Nachname": "Müller",
+     "Strasse": "Hafenstraße 3", "PLZ": 20457, "Ort": "Hamburg", "Stelle": "Buchhalterin",
+     DATUM: "05.01.2027"},
+    {"Firma": "Autohaus Lange GmbH", "Anrede": "Herr", "Titel": "Dr.",
+     "Nachname": ("formel", 'VLOOKUP("Autohaus Lange GmbH";[.$A$2:.$E$7];5;0)'),
+     "Strasse": "Torgauer Straße 80", "PLZ": 4347, "Ort": "Leipzig", "Stelle": "Buchhalterin",
+     DATUM: "06.01.2027"},
+    {"Strasse": "Torgauer Straße 82", "PLZ": 4347, "Ort": "Leipzig", DATUM: "06.01.2027"},
+    {"Firma": "Stadtbibliothek Plauen", "Strasse": "Neundorfer Straße 8", "PLZ": 8523,
+     "Ort": "Plauen", "Vorlage": "Anschreiben_Initiativ", DATUM: "07.01.2027"},
+]
+
 # The template of the sample's unsolicited application, and what the user
 # writes instead.
 INITIATIV = "<text:p>Anschreiben_Initiativ</text:p>"
@@ -51,25 +74,34 @@ MIT_ORDNER = "<text:p>Vorlagen\\Anschreiben_Initiativ</text:p>"
 def zelle(wert):
     if wert == "":
         return "<table:table-cell/>"
+    if isinstance(wert, tuple):  # ("formel", its text)
+        formel = escape(wert[1], {'"': "&quot;"})
+        return f'<table:table-cell table:formula="of:={formel}"/>'
     if isinstance(wert, int):
         return (f'<table:table-cell office:value-type="float" office:value="{wert}">'
                 f"<text:p>{wert}</text:p></table:table-cell>")
     return f'<table:table-cell office:value-type="string"><text:p>{escape(wert)}</text:p></table:table-cell>'
 
 
-def ergaenzt(quelle):
-    """The source with NEUE_ZEILE appended to the last table, its cells in the
-    order of that table's header row."""
+def mit_zeilen(quelle, zeilen, neue_spalte=None):
+    """The source with zeilen appended to the last table, each row's cells in
+    the order of that table's header row; with neue_spalte, that header is
+    added at the end of row 1 first."""
     tabelle = quelle.rindex("<table:table ")
-    kopf = quelle[tabelle:quelle.index("</table:table-row>", tabelle)]
-    spalten = re.findall(r"<text:p>([^<]*)</text:p>", kopf)
-    unbekannt = set(NEUE_ZEILE) - set(spalten)
+    kopf_ende = quelle.index("</table:table-row>", tabelle)
+    if neue_spalte:
+        quelle = (quelle[:kopf_ende] + '<table:table-cell table:style-name="kopf" '
+                  f'office:value-type="string"><text:p>{neue_spalte}</text:p></table:table-cell>'
+                  + quelle[kopf_ende:])
+        kopf_ende = quelle.index("</table:table-row>", tabelle)
+    spalten = re.findall(r"<text:p>([^<]*)</text:p>", quelle[tabelle:kopf_ende])
+    unbekannt = {n for z in zeilen for n in z} - set(spalten)
     if unbekannt:
         raise SystemExit(f"keine Spalte für {sorted(unbekannt)} in {BEISPIEL}")
-    zeile = ("<table:table-row>" + "".join(zelle(NEUE_ZEILE.get(s, "")) for s in spalten)
-             + "</table:table-row>\n   ")
+    neu = "".join("<table:table-row>" + "".join(zelle(z.get(s, "")) for s in spalten)
+                  + "</table:table-row>\n   " for z in zeilen)
     ende = quelle.rindex("</table:table>")
-    return quelle[:ende] + zeile + quelle[ende:]
+    return quelle[:ende] + neu + quelle[ende:]
 
 
 def mit_vorlagenordner(quelle):
@@ -81,8 +113,9 @@ def mit_vorlagenordner(quelle):
 def main():
     quelle = BEISPIEL.read_text(encoding="utf-8")
     listen = {
-        "Bewerbungsliste_ergaenzt": ergaenzt(quelle),
+        "Bewerbungsliste_ergaenzt": mit_zeilen(quelle, [NEUE_ZEILE]),
         "Bewerbungsliste_vorlagenordner": mit_vorlagenordner(quelle),
+        "Bewerbungsliste_probleme": mit_zeilen(quelle, PROBLEME, DATUM),
     }
     with tempfile.TemporaryDirectory() as tmp:
         for name, text in listen.items():
