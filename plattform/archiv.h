@@ -29,10 +29,12 @@
 // that libdeflate inflates), "File already exists" (a name written twice),
 // "Malloc failure" (libdeflate without memory). This layer's own: "zip: not
 // a valid zip file", "entry larger than <grenze> bytes", "entry larger than
-// declared", "compression failed", "header fields too long", and the form
-// of an entry's error, "<was> <name>: <grund>" with <was> one of open, read
-// and add, for example "read word/document.xml: CRC error". A Strom reports
-// why it stopped as a Lesefehler instead, for its caller to word.
+// declared", "entry smaller than declared", "compression failed", "header
+// fields too long", and the form of an entry's error, "<was> <name>:
+// <grund>" with <was> one of open, read and add, for example "read
+// word/document.xml: CRC error". For a caller that words faults itself, a
+// Strom reports why it stopped as a Lesefehler, liesGanz() why an entry
+// cannot be read as a Mangel, and keinArchiv() why bytes are no archive.
 #pragma once
 
 #include <cstdint>
@@ -111,6 +113,44 @@ struct Gepackt {
   std::uint32_t crc = 0;
   std::uint64_t groesse = 0;
 };
+
+// Why an entry cannot be read whole (Leser::liesGanz), told apart for a
+// caller that words it itself, beside the text lies() gives for it.
+struct Mangel {
+  enum class Art {
+    unlesbar,     // libzip cannot open or read the stored data (a local header
+                  //   missing or at odds with the directory, data past the end)
+    daten,        // the compressed data are invalid
+    pruefsumme,   // the content's checksum is not the declared one
+    ueberAngabe,  // the content runs past its declared size
+    unterAngabe,  // the content ends before its declared size
+    ueberGrenze,  // the content runs past the caller's bound
+  };
+  Art art = Art::unlesbar;
+  Fehler fehler;  // as lies() gives it, for example "read word/styles.xml: CRC error"
+};
+
+// An entry read whole by Leser::liesGanz(): its content, whose size and
+// checksum are the declared ones, and for a Deflate entry its data as
+// stored, verified by that inflating, for a writer to pass on.
+struct Gelesen {
+  std::string inhalt;
+  std::optional<Gepackt> gepackt;  // Deflate entries only
+};
+
+// Why bytes are no archive, for bytes that Leser::oeffne() refused.
+enum class KeinArchiv {
+  leer,           // no byte at all
+  abgeschnitten,  // they begin as an archive (a local header), but no end
+                  //   record stands where one may: the end is cut off
+  beschaedigt,    // an end record stands where one may, but the directory it
+                  //   describes cannot be read
+  fremd,          // neither: some other kind of file
+};
+
+// Tells from the bytes why Leser::oeffne() refused them. An end record may
+// stand in the last 22 + 65535 bytes (its length and the longest comment).
+[[nodiscard]] KeinArchiv keinArchiv(std::string_view bytes);
 
 // Why a Strom stopped short: the one error of this layer that is no Fehler,
 // so that the caller words it in its own message.
@@ -209,25 +249,32 @@ class Leser {
   // stored one. A NUL byte ends name.
   [[nodiscard]] std::optional<std::size_t> findeOhneGross(std::string_view name) const;
 
-  // The whole uncompressed content of entry i, its checksum verified. The
-  // declared size is not trusted: more than grenze bytes fail with
-  // "read <name>: entry larger than <grenze> bytes", more than the declared
-  // size with "read <name>: entry larger than declared". A Deflate entry is
-  // inflated into a buffer of the declared size, bounded by grenze, so that
-  // its error says grenze where the declared size is beyond it; other
-  // methods stream in 64 KiB chunks, where the first chunk over either bound
-  // decides (grenze first). Other errors: "open <name>: <grund>",
-  // "read <name>: <grund>", with libzip's texts "CRC error" for a wrong
-  // checksum and "Compressed data invalid" for data that are no Deflate
-  // stream. <name> is the name as libzip reads it, which does the reading:
-  // that of an Info-ZIP Unicode Path field in place of the stored one.
+  // The whole uncompressed content of entry i, its checksum and size
+  // verified. The declared size is not trusted: more than grenze bytes fail
+  // with "read <name>: entry larger than <grenze> bytes" (ueberGrenze), more
+  // than the declared size with "read <name>: entry larger than declared"
+  // (ueberAngabe), fewer with "read <name>: entry smaller than declared"
+  // (unterAngabe). A Deflate entry is inflated into a buffer of the
+  // declared size, bounded by grenze, so that its error says grenze where
+  // the declared size is beyond it; other methods stream in 64 KiB chunks,
+  // where the first chunk over either bound decides (grenze first). Other
+  // errors: "open <name>: <grund>", "read <name>: <grund>", with libzip's
+  // texts, "CRC error" for a wrong checksum (pruefsumme) and "Compressed
+  // data invalid" or "Zlib error: data error" for data that do not inflate
+  // (daten); the rest is unlesbar. <name> is the name as libzip reads it,
+  // which does the reading: that of an Info-ZIP Unicode Path field in place
+  // of the stored one. Meant for Stored and Deflate entries: an encrypted
+  // entry or another method fails as libzip fails it, mostly unlesbar.
+  [[nodiscard]] std::expected<Gelesen, Mangel> liesGanz(
+      std::size_t i, std::uint64_t grenze = groessterEintrag) const;
+
+  // The content of entry i as liesGanz() reads it, its errors as texts.
   [[nodiscard]] Ergebnis<std::string> lies(std::size_t i,
                                            std::uint64_t grenze = groessterEintrag) const;
 
   // Entry i, which must be Deflate-compressed, as the archive stores it: the
-  // data are inflated once to verify them, with the errors of lies(), and
-  // come back as they are, for a writer to pass on without compressing them
-  // again.
+  // data as liesGanz() gives them, with its errors as texts; for another
+  // method "read <name>: Compression method not supported".
   [[nodiscard]] Ergebnis<Gepackt> liesGepackt(std::size_t i,
                                               std::uint64_t grenze = groessterEintrag) const;
 
@@ -240,11 +287,14 @@ class Leser {
   Leser() = default;
   [[nodiscard]] Ergebnis<> leseKoepfe();
   [[nodiscard]] std::string nameVon(std::size_t i) const;
-  [[nodiscard]] Ergebnis<std::string> liesRoh(std::size_t i, const Angaben& a) const;
-  [[nodiscard]] Ergebnis<std::string> entpacke(std::size_t i, const Angaben& a,
-                                               std::string_view roh, std::uint64_t grenze) const;
-  [[nodiscard]] Ergebnis<std::string> liesStueckweise(std::size_t i, const Angaben& a,
-                                                      std::uint64_t grenze) const;
+  [[nodiscard]] Mangel mangel(Mangel::Art art, std::string_view was, std::size_t i,
+                              std::string_view grund) const;
+  [[nodiscard]] std::expected<std::string, Mangel> liesRoh(std::size_t i, const Angaben& a) const;
+  [[nodiscard]] std::expected<std::string, Mangel> entpacke(std::size_t i, const Angaben& a,
+                                                            std::string_view roh,
+                                                            std::uint64_t grenze) const;
+  [[nodiscard]] std::expected<std::string, Mangel> liesStueckweise(std::size_t i, const Angaben& a,
+                                                                   std::uint64_t grenze) const;
 
   std::unique_ptr<std::string> bytes_;  // the archive, unless the caller keeps it
   std::string_view inhalt_;             // the archive, where libzip reads it

@@ -18,12 +18,18 @@ void Freigabe::operator()(libdeflate_decompressor* d) const { libdeflate_free_de
 
 namespace {
 
-std::unexpected<Fehler> ueberGrenze(std::string_view name, std::uint64_t grenze) {
-  return eintragFehler("read", name, "entry larger than " + std::to_string(grenze) + " bytes");
+std::string ueberGrenzeText(std::uint64_t grenze) {
+  return "entry larger than " + std::to_string(grenze) + " bytes";
 }
 
-std::unexpected<Fehler> ueberAngabe(std::string_view name) {
-  return eintragFehler("read", name, "entry larger than declared");
+// What a libzip error found reading an entry says of it.
+Mangel::Art artVon(const zip_error_t* e) {
+  switch (zip_error_code_zip(e)) {
+    case ZIP_ER_CRC: return Mangel::Art::pruefsumme;
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return Mangel::Art::daten;
+    default: return Mangel::Art::unlesbar;
+  }
 }
 
 }  // namespace
@@ -119,21 +125,33 @@ std::string Leser::nameVon(std::size_t i) const {
   return name != nullptr ? name : "";
 }
 
-Ergebnis<std::string> Leser::lies(std::size_t i, std::uint64_t grenze) const {
+std::expected<Gelesen, Mangel> Leser::liesGanz(std::size_t i, std::uint64_t grenze) const {
   const Angaben a = angabenVon(i);
-  if (a.methode != deflate) return liesStueckweise(i, a, grenze);
-  const Ergebnis<std::string> roh = liesRoh(i, a);
-  if (!roh) return roh;
-  return entpacke(i, a, *roh, grenze);
+  if (a.methode != deflate) {
+    std::expected<std::string, Mangel> inhalt = liesStueckweise(i, a, grenze);
+    if (!inhalt) return std::unexpected(std::move(inhalt.error()));
+    return Gelesen{std::move(*inhalt), std::nullopt};
+  }
+  std::expected<std::string, Mangel> roh = liesRoh(i, a);
+  if (!roh) return std::unexpected(std::move(roh.error()));
+  std::expected<std::string, Mangel> inhalt = entpacke(i, a, *roh, grenze);
+  if (!inhalt) return std::unexpected(std::move(inhalt.error()));
+  const std::uint64_t groesse = inhalt->size();
+  return Gelesen{std::move(*inhalt), Gepackt{std::move(*roh), a.crc, groesse}};
+}
+
+Ergebnis<std::string> Leser::lies(std::size_t i, std::uint64_t grenze) const {
+  std::expected<Gelesen, Mangel> g = liesGanz(i, grenze);
+  if (!g) return std::unexpected(std::move(g.error().fehler));
+  return std::move(g->inhalt);
 }
 
 Ergebnis<Gepackt> Leser::liesGepackt(std::size_t i, std::uint64_t grenze) const {
-  const Angaben a = angabenVon(i);
-  Ergebnis<std::string> roh = liesRoh(i, a);
-  if (!roh) return std::unexpected(roh.error());
-  const Ergebnis<std::string> inhalt = entpacke(i, a, *roh, grenze);
-  if (!inhalt) return std::unexpected(inhalt.error());
-  return Gepackt{std::move(*roh), a.crc, inhalt->size()};
+  if (angabenVon(i).methode != deflate)
+    return eintragFehler("read", nameVon(i), libzipText(ZIP_ER_COMPNOTSUPP));
+  std::expected<Gelesen, Mangel> g = liesGanz(i, grenze);
+  if (!g) return std::unexpected(std::move(g.error().fehler));
+  return std::move(*g->gepackt);
 }
 
 std::expected<Strom, Lesefehler> Leser::strom(std::size_t i) const {
@@ -143,12 +161,17 @@ std::expected<Strom, Lesefehler> Leser::strom(std::size_t i) const {
   return Strom(std::move(datei), angabenVon(i).groesse);
 }
 
+Mangel Leser::mangel(Mangel::Art art, std::string_view was, std::size_t i,
+                     std::string_view grund) const {
+  return {art, eintragFehler(was, nameVon(i), grund).error()};
+}
+
 // The stored bytes, as libzip finds them behind the local header.
-Ergebnis<std::string> Leser::liesRoh(std::size_t i, const Angaben& a) const {
+std::expected<std::string, Mangel> Leser::liesRoh(std::size_t i, const Angaben& a) const {
   Griff<zip_file_t> eintrag(zip_fopen_index(archiv_.get(), i, ZIP_FL_COMPRESSED));
   if (!eintrag) {
     const std::string grund = zip_strerror(archiv_.get());
-    return eintragFehler("open", nameVon(i), grund);
+    return std::unexpected(mangel(Mangel::Art::unlesbar, "open", i, grund));
   }
   // The declared size cannot exceed the archive.
   const std::size_t platz =
@@ -165,16 +188,18 @@ Ergebnis<std::string> Leser::liesRoh(std::size_t i, const Angaben& a) const {
     }
     return gelesen;
   });
-  if (grund != nullptr) return eintragFehler("read", nameVon(i), grund);
+  if (grund != nullptr) return std::unexpected(mangel(Mangel::Art::unlesbar, "read", i, grund));
   return roh;
 }
 
-// Inflates the stored bytes of an entry and verifies the checksum. The
-// buffer has the declared size, which is not trusted: a stream that does
+// Inflates the stored bytes of an entry and verifies its size and checksum.
+// The buffer has the declared size, which is not trusted: a stream that does
 // not fit fails. (Deflate expands at most 1032 times, so a declared size
 // beyond that is not even allocated.)
-Ergebnis<std::string> Leser::entpacke(std::size_t i, const Angaben& a, std::string_view roh,
-                                      std::uint64_t grenze) const {
+std::expected<std::string, Mangel> Leser::entpacke(std::size_t i, const Angaben& a,
+                                                   std::string_view roh,
+                                                   std::uint64_t grenze) const {
+  using enum Mangel::Art;
   const std::uint64_t platz =
       std::min({a.groesse, grenze, roh.size() * std::uint64_t{1032} + 1024});
   std::string inhalt;
@@ -185,25 +210,29 @@ Ergebnis<std::string> Leser::entpacke(std::size_t i, const Angaben& a, std::stri
         libdeflate_deflate_decompress(entpacker_.get(), roh.data(), roh.size(), p, n, &laenge);
     return ergebnis == LIBDEFLATE_SUCCESS ? laenge : 0;
   });
-  if (ergebnis == LIBDEFLATE_INSUFFICIENT_SPACE)
-    return a.groesse > grenze ? ueberGrenze(nameVon(i), grenze) : ueberAngabe(nameVon(i));
+  if (ergebnis == LIBDEFLATE_INSUFFICIENT_SPACE) {
+    if (a.groesse > grenze)
+      return std::unexpected(mangel(ueberGrenze, "read", i, ueberGrenzeText(grenze)));
+    return std::unexpected(mangel(ueberAngabe, "read", i, "entry larger than declared"));
+  }
   if (ergebnis != LIBDEFLATE_SUCCESS)
-    return eintragFehler("read", nameVon(i), libzipText(ZIP_ER_COMPRESSED_DATA));
+    return std::unexpected(mangel(daten, "read", i, libzipText(ZIP_ER_COMPRESSED_DATA)));
+  if (inhalt.size() != a.groesse)
+    return std::unexpected(mangel(unterAngabe, "read", i, "entry smaller than declared"));
   if (libdeflate_crc32(0, inhalt.data(), inhalt.size()) != a.crc)
-    return eintragFehler("read", nameVon(i), libzipText(ZIP_ER_CRC));
-  // A declared size far beyond the content leaves an oversized buffer.
-  if (inhalt.capacity() / 2 > inhalt.size() + 4096) inhalt.shrink_to_fit();
+    return std::unexpected(mangel(pruefsumme, "read", i, libzipText(ZIP_ER_CRC)));
   return inhalt;
 }
 
 // Any method but Deflate, through libzip's stream in 64 KiB chunks. Not a
-// Strom: lies() asks its grenze before the declared size.
-Ergebnis<std::string> Leser::liesStueckweise(std::size_t i, const Angaben& a,
-                                             std::uint64_t grenze) const {
+// Strom: liesGanz() asks its grenze before the declared size.
+std::expected<std::string, Mangel> Leser::liesStueckweise(std::size_t i, const Angaben& a,
+                                                          std::uint64_t grenze) const {
+  using enum Mangel::Art;
   Griff<zip_file_t> eintrag(zip_fopen_index(archiv_.get(), i, 0));
   if (!eintrag) {
     const std::string grund = zip_strerror(archiv_.get());
-    return eintragFehler("open", nameVon(i), grund);
+    return std::unexpected(mangel(artVon(zip_get_error(archiv_.get())), "open", i, grund));
   }
   std::string inhalt;
   // The declared size only sizes the first allocation, within reason.
@@ -211,14 +240,22 @@ Ergebnis<std::string> Leser::liesStueckweise(std::size_t i, const Angaben& a,
   char puffer[1 << 16];
   for (;;) {
     const zip_int64_t stueck = zip_fread(eintrag.get(), puffer, sizeof puffer);
-    if (stueck < 0) return eintragFehler("read", nameVon(i), zip_file_strerror(eintrag.get()));
-    if (stueck == 0) return inhalt;
+    if (stueck < 0) {
+      const std::string grund = zip_file_strerror(eintrag.get());
+      return std::unexpected(mangel(artVon(zip_file_get_error(eintrag.get())), "read", i, grund));
+    }
+    if (stueck == 0) break;
     // What is kept passes neither bound, so the differences do not wrap.
     const auto neu = static_cast<std::uint64_t>(stueck);
-    if (neu > grenze - inhalt.size()) return ueberGrenze(nameVon(i), grenze);
-    if (neu > a.groesse - inhalt.size()) return ueberAngabe(nameVon(i));
+    if (neu > grenze - inhalt.size())
+      return std::unexpected(mangel(ueberGrenze, "read", i, ueberGrenzeText(grenze)));
+    if (neu > a.groesse - inhalt.size())
+      return std::unexpected(mangel(ueberAngabe, "read", i, "entry larger than declared"));
     inhalt.append(puffer, static_cast<std::size_t>(stueck));
   }
+  if (inhalt.size() != a.groesse)
+    return std::unexpected(mangel(unterAngabe, "read", i, "entry smaller than declared"));
+  return inhalt;
 }
 
 }  // namespace archiv

@@ -177,4 +177,19 @@ std::optional<std::vector<Kopf>> leseVerzeichnis(std::string_view b) {
   return koepfe;
 }
 
+// The end record is looked for where findeVerzeichnis() looks for it; its
+// signature alone decides, as the directory it describes is what failed.
+KeinArchiv keinArchiv(std::string_view b) {
+  if (b.empty()) return KeinArchiv::leer;
+  if (b.size() >= Endsatz::laenge) {
+    const std::size_t fruehestens =
+        b.size() >= Endsatz::laenge + voll16 ? b.size() - Endsatz::laenge - voll16 : 0;
+    for (std::size_t pos = b.size() - Endsatz::laenge + 1; pos-- > fruehestens;)
+      if (wert(b, pos, signaturFeld) == Endsatz::signatur) return KeinArchiv::beschaedigt;
+  }
+  if (b.size() >= signaturFeld.breite && wert(b, 0, signaturFeld) == LokalerKopf::signatur)
+    return KeinArchiv::abgeschnitten;
+  return KeinArchiv::fremd;
+}
+
 }  // namespace archiv

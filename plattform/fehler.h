@@ -9,9 +9,10 @@
 // that adds context in front; only the entry point prints one.
 //
 // Every error is built with fehler("…"); one that comes from below is passed
-// on as std::unexpected(e.error()). One reading of the ZIP layer gives no
-// message but a reason, archiv::Lesefehler (archiv.h): why a stream of an
-// entry's content stopped, which its caller words in its own message.
+// on as std::unexpected(e.error()). Where a caller words a fault of the
+// ZIP layer itself, that layer gives a reason (archiv.h): archiv::Lesefehler,
+// why a stream of an entry's content stopped, and archiv::Mangel, why an
+// entry cannot be read whole (beside the layer's own text).
 #pragma once
 
 #include <expected>

@@ -544,4 +544,79 @@ TEST(Archiv, Fehlertexte) {
   EXPECT_EQ(voll.error().text, "voll");
 }
 
+// What liesGanz() tells apart for a caller that words it itself, beside
+// the text lies() gives: damaged entries of packages that Python's zipfile
+// and LibreOffice wrote, and an entry over the caller's bound.
+TEST(Archiv, MaengelBeimLesen) {
+  using enum archiv::Mangel::Art;
+  struct Fall {
+    std::string vorlage;
+    std::size_t eintrag;
+    std::uint64_t grenze;
+    archiv::Mangel::Art art;
+    std::string text;
+  };
+  const std::string styles = "read word/styles.xml: ";
+  const std::vector<Fall> faelle = {
+      {"kaputt.docx", 1, archiv::groessterEintrag, pruefsumme,
+       "read word/media/bild.bin: CRC error"},
+      {"kaputt_gepackt.docx", 1, archiv::groessterEintrag, pruefsumme,
+       "read word/falsche_summe.xml: CRC error"},
+      {"kaputt_gepackt.docx", 2, archiv::groessterEintrag, daten,
+       "read word/kein_deflate.xml: Compressed data invalid"},
+      {"styles_gross.docx", 5, archiv::groessterEintrag, ueberAngabe,
+       styles + "entry larger than declared"},
+      {"styles_klein.docx", 5, archiv::groessterEintrag, unterAngabe,
+       styles + "entry smaller than declared"},
+      {"styles_unlesbar.docx", 5, archiv::groessterEintrag, unlesbar, styles + "Invalid argument"},
+      {"kopfdaten.docx", 11, 2047, ueberGrenze,
+       "read word/media/bild.bin: entry larger than 2047 bytes"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.vorlage + " " + std::to_string(f.eintrag));
+    const archiv::Leser l = oeffne(dateien::liesGanz(vorlage(f.vorlage)).value());
+    const auto gelesen = l.liesGanz(f.eintrag, f.grenze);
+    ASSERT_FALSE(gelesen);
+    EXPECT_EQ(gelesen.error().art, f.art);
+    EXPECT_EQ(gelesen.error().fehler.text, f.text);
+    EXPECT_EQ(l.lies(f.eintrag, f.grenze).error().text, f.text);
+  }
+  // A sound entry: its content, and for Deflate its data as stored.
+  const archiv::Leser l = oeffne(dateien::liesGanz(vorlage("kopfdaten.docx")).value());
+  const auto bild = l.liesGanz(11);
+  ASSERT_TRUE(bild);
+  EXPECT_EQ(bild->inhalt, l.lies(11).value());
+  EXPECT_FALSE(bild->gepackt);
+  const auto dokument = l.liesGanz(1);
+  ASSERT_TRUE(dokument && dokument->gepackt);
+  EXPECT_EQ(dokument->gepackt->daten, l.liesGepackt(1).value().daten);
+  EXPECT_EQ(dokument->gepackt->groesse, dokument->inhalt.size());
+}
+
+// Why bytes are no archive, told from the bytes.
+TEST(Archiv, KeinArchiv) {
+  const std::string brief = dateien::liesGanz(vorlage("brief.docx")).value();
+  struct Fall {
+    std::string name;
+    std::string bytes;
+    archiv::KeinArchiv warum;
+  };
+  const std::vector<Fall> faelle = {
+      {"leer", "", archiv::KeinArchiv::leer},
+      {"Text", "kein Archiv, aber lang genug", archiv::KeinArchiv::fremd},
+      {"ein Bruchstück", signatur<zipformat::LokalerKopf>(), archiv::KeinArchiv::abgeschnitten},
+      {"halb", brief.substr(0, brief.size() / 2), archiv::KeinArchiv::abgeschnitten},
+      {"ohne die letzten 10 Bytes", brief.substr(0, brief.size() - 10),
+       archiv::KeinArchiv::abgeschnitten},
+      {"Verzeichnis kaputt", dateien::liesGanz(vorlage("verzeichnis.docx")).value(),
+       archiv::KeinArchiv::beschaedigt},
+      {"Word 97", dateien::liesGanz(vorlage("alt.docx")).value(), archiv::KeinArchiv::fremd},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    EXPECT_FALSE(archiv::Leser::oeffne(f.bytes));
+    EXPECT_EQ(archiv::keinArchiv(f.bytes), f.warum);
+  }
+}
+
 }  // namespace

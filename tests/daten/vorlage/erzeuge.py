@@ -5,8 +5,15 @@ Each template is written as a flat ODF text document (.fodt) and converted
 headless to DOCX, so the DOCX files are what a real word processor writes.
 realistisch.docx, the benchmark's template, is then repacked with its
 picture stored uncompressed, as many templates hold their pictures.
+
+Files that are no .docx under a .docx name, as users rename them, each
+written by LibreOffice in its own format: the letter template as a Word
+97-2003 document (alt.docx), an OpenDocument text (opendocument.docx) and
+RTF (rtf.docx); a spreadsheet as .ods (calc.docx), from a flat source of
+its own.
+
 Needs soffice on PATH. Run: python3 tests/daten/vorlage/erzeuge.py [name ...]
-(all templates, or only those named, such as "tabelle").
+(all files, or only those named, such as "tabelle" or "alt").
 """
 import base64
 import pathlib
@@ -233,19 +240,54 @@ def speichereBilderUnkomprimiert(pfad):
             neu.writestr(info, daten)
 
 
+def fodt(teile):
+    """The flat source of a template from its parts; without "meta" none."""
+    return KOPF % dict({"meta": ""}, **teile)
+
+
+CALC = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="Bewerbungen"><table:table-row>
+  <table:table-cell office:value-type="string"><text:p>Firma</text:p></table:table-cell>
+  <table:table-cell office:value-type="string"><text:p>Stelle</text:p></table:table-cell>
+ </table:table-row></table:table></office:spreadsheet></office:body>
+</office:document>
+"""
+
+# Name → (flat source, its suffix, LibreOffice's filter): written by
+# LibreOffice in that format, then given the name NAME.docx.
+UMBENANNT = {
+    "alt": (fodt(BRIEF), "fodt", "doc:MS Word 97"),
+    "opendocument": (fodt(BRIEF), "fodt", "odt:writer8"),
+    "rtf": (fodt(BRIEF), "fodt", "rtf:Rich Text Format"),
+    "calc": (CALC, "fods", "ods:calc8"),
+}
+
+
+def wandle(tmp, name, quelle, endung, filter):
+    """Converts the flat source quelle, saved as NAME.endung in tmp, with
+    LibreOffice's filter (format:name) into tmp; returns the result."""
+    (tmp / (name + "." + endung)).write_text(quelle, encoding="utf-8")
+    ziel = tmp / "aus"
+    subprocess.run(
+        ["soffice", "--headless", "-env:UserInstallation=file://" + str(tmp / "profil"),
+         "--convert-to", filter, "--outdir", str(ziel), str(tmp / (name + "." + endung))],
+        check=True, stdout=subprocess.DEVNULL)
+    return ziel / (name + "." + filter.split(":")[0])
+
+
 def main(namen):
     vorlagen = {"brief": BRIEF, "marken": marken(), "ohne_platzhalter": OHNE, "realistisch": REALISTISCH,
                 "schluessel": SCHLUESSEL, "tabelle": TABELLE}
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
-        for name in namen or vorlagen:
-            teile = vorlagen[name]
-            (tmp / (name + ".fodt")).write_text(KOPF % dict({"meta": ""}, **teile), encoding="utf-8")
-            subprocess.run(
-                ["soffice", "--headless", "-env:UserInstallation=file://" + str(tmp / "profil"),
-                 "--convert-to", "docx:MS Word 2007 XML", "--outdir", str(HIER),
-                 str(tmp / (name + ".fodt"))],
-                check=True, stdout=subprocess.DEVNULL)
+        for name in namen or [*vorlagen, *UMBENANNT]:
+            quelle, endung, filter = (UMBENANNT[name] if name in UMBENANNT else
+                                      (fodt(vorlagen[name]), "fodt", "docx:MS Word 2007 XML"))
+            wandle(tmp, name, quelle, endung, filter).replace(HIER / (name + ".docx"))
     if not namen or "realistisch" in namen:
         speichereBilderUnkomprimiert(HIER / "realistisch.docx")
 

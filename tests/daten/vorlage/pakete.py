@@ -10,7 +10,6 @@ kaputt.docx      a stored entry whose bytes no longer match its checksum.
 kaputt_gepackt.docx  Deflate entries that the template would pass on as they
                  are: one whose checksum is wrong, one whose data is no
                  valid Deflate stream.
-alt.docx         an old binary Word document under the new suffix.
 gebunden.docx    content controls bound to data, as Word writes them (w:sdt
                  with w:dataBinding: prefix mappings, XPath, store item ID;
                  every part's declaration followed by CR LF): author and
@@ -46,12 +45,34 @@ kennwort.docx    written by Info-ZIP zip, the settings part added with
                  each run write other bytes).
 doppelt.docx     word/styles.xml twice, then a bzip2 entry, which comes too
                  late to be named.
+styles_daten.docx, styles_gross.docx, styles_klein.docx, styles_unlesbar.docx
+                 brief.docx as LibreOffice wrote it (erzeuge.py; it stores
+                 sizes and checksums in the central directory only), its
+                 word/styles.xml damaged: data that are no Deflate stream, a
+                 declared size one byte short or one byte over what the data
+                 inflate to, a name length in the local header that puts the
+                 data past the end.
+abgeschnitten.docx  the first half of brief.docx, as an interrupted copy
+                 leaves it.
+verzeichnis.docx brief.docx with the signature of its first central
+                 directory record broken: the end record is there, the
+                 directory is not.
+ordner.docx      brief.docx unpacked into a folder Anschreiben_Vorlage and
+                 the folder zipped as a whole by Info-ZIP zip -r, as a ZIP
+                 tool does with a folder.
+praesentation.docx  the parts that make a PowerPoint presentation (.pptx),
+                 which no program here writes (LibreOffice without Impress).
+verschluesselt.docx  what Word writes for a .docx with a password to open
+                 (no program here writes it): a compound file of version 3
+                 whose directory holds the streams EncryptionInfo and
+                 EncryptedPackage, 4 KiB of filler each.
 
 Info-ZIP zip and 7-Zip are installed where missing (as root) by
 scripts/install-deps.sh.
 """
 import os
 import pathlib
+import random
 import shutil
 import struct
 import subprocess
@@ -380,16 +401,109 @@ def kommentarSignatur():
         z.writestr(eintrag("word/document.xml", (2024, 3, 1, 10, 0, 0)), DOKUMENT % "[Firma]")
 
 
-def alt():
-    # The start of an OLE compound file, as Word 97-2003 writes it.
-    (HIER / "alt.docx").write_bytes(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 504)
+# The fields of a central directory record and of a local header that
+# are changed below (APPNOTE 6.3, as plattform/zipformat.h names them).
+ZENTRAL_LAENGE, ZENTRAL_GROESSE = 46, 24
+LOKAL_LAENGE, LOKAL_NAME, LOKAL_ZUSATZ = 30, 26, 28
+
+
+def briefBeschaedigt(name, aendern):
+    """brief.docx with word/styles.xml damaged by aendern(daten, info,
+    zentral, beginn): zentral is where its central directory record begins,
+    beginn where its stored data begin."""
+    brief = (HIER / "brief.docx").read_bytes()
+    with zipfile.ZipFile(HIER / "brief.docx") as z:
+        info = z.getinfo("word/styles.xml")
+    daten = bytearray(brief)
+    zentral = brief.rfind(info.filename.encode()) - ZENTRAL_LAENGE
+    n, m = struct.unpack_from("<HH", brief, info.header_offset + LOKAL_NAME)
+    beginn = info.header_offset + LOKAL_LAENGE + n + m
+    aendern(daten, info, zentral, beginn)
+    (HIER / name).write_bytes(daten)
+
+
+def groesse(wert):
+    def aendern(daten, info, zentral, beginn):
+        struct.pack_into("<I", daten, zentral + ZENTRAL_GROESSE, wert(info.file_size))
+    return aendern
+
+
+def keinDeflate(daten, info, zentral, beginn):
+    daten[beginn] = 0xFF  # a block type that Deflate does not have (11)
+
+
+def ohneLokalenKopf(daten, info, zentral, beginn):
+    # A name as long as a name can be: the data would begin past the end.
+    struct.pack_into("<H", daten, info.header_offset + LOKAL_NAME, 0xFFFF)
+
+
+def beschaedigteBriefe():
+    briefBeschaedigt("styles_daten.docx", keinDeflate)
+    briefBeschaedigt("styles_gross.docx", groesse(lambda g: g - 1))
+    briefBeschaedigt("styles_klein.docx", groesse(lambda g: g + 1))
+    briefBeschaedigt("styles_unlesbar.docx", ohneLokalenKopf)
+    brief = (HIER / "brief.docx").read_bytes()
+    (HIER / "abgeschnitten.docx").write_bytes(brief[:len(brief) // 2])
+    verzeichnis = struct.unpack_from("<I", brief, len(brief) - 22 + 16)[0]
+    kaputt = bytearray(brief)
+    kaputt[verzeichnis + 2] = 0
+    (HIER / "verzeichnis.docx").write_bytes(kaputt)
+
+
+def ordner():
+    pfad = HIER / "ordner.docx"
+    pfad.unlink(missing_ok=True)
+    with tempfile.TemporaryDirectory() as tmp, zipfile.ZipFile(HIER / "brief.docx") as z:
+        tmp = pathlib.Path(tmp)
+        z.extractall(tmp / "Anschreiben_Vorlage")
+        for datei in [tmp / "Anschreiben_Vorlage", *(tmp / "Anschreiben_Vorlage").rglob("*")]:
+            os.utime(datei, (1709287200, 1709287200))
+        subprocess.run(["zip", "-q", "-r", "-X", "-nw", str(pfad), "Anschreiben_Vorlage"], cwd=tmp,
+                       check=True)
+
+
+def praesentation():
+    with zipfile.ZipFile(HIER / "praesentation.docx", "w") as z:
+        for name, inhalt in [
+                ("[Content_Types].xml", "<Types/>"), ("_rels/.rels", "<Relationships/>"),
+                ("ppt/presentation.xml",
+                 '<p:presentation xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/'
+                 'main"/>')]:
+            z.writestr(eintrag(name, (2024, 3, 1, 10, 0, 0)), inhalt)
+
+
+def verschluesselt():
+    """A compound file of 512-byte sectors: the header, sector 0 the FAT,
+    sector 1 the directory, sectors 2-9 and 10-17 the two streams."""
+    ende, frei, fat = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD
+    kopf = struct.pack("<8s16sHHHHH6sIIIIIIIII", b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", bytes(16),
+                       0x3E, 3, 0xFFFE, 9, 6, bytes(6), 0, 1, 1, 0, 4096, ende, 0, ende, 0)
+    kopf += struct.pack("<I", 0) + struct.pack("<I", frei) * 108
+    kette = [fat, ende] + [3, 4, 5, 6, 7, 8, 9, ende] + [11, 12, 13, 14, 15, 16, 17, ende]
+    fatSektor = struct.pack("<128I", *(kette + [frei] * (128 - len(kette))))
+
+    def eintrag(name, art, rechts, kind, start, laenge):
+        utf16 = (name + "\0").encode("utf-16-le") if name else b""
+        return (utf16.ljust(64, b"\0") + struct.pack("<HBBIII", len(utf16), art, 1, 0xFFFFFFFF,
+                                                     rechts, kind)
+                + bytes(16 + 4 + 16) + struct.pack("<IQ", start, laenge))
+
+    leer = 0xFFFFFFFF
+    verzeichnis = (eintrag("Root Entry", 5, leer, 1, ende, 0) +
+                   eintrag("EncryptionInfo", 2, 2, leer, 2, 4096) +
+                   eintrag("EncryptedPackage", 2, leer, leer, 10, 4096) +
+                   eintrag("", 0, leer, leer, 0, 0))
+    strom = bytes(random.Random(7).getrandbits(8) for _ in range(4096))
+    (HIER / "verschluesselt.docx").write_bytes(kopf + fatSektor + verzeichnis + strom + strom)
 
 
 if __name__ == "__main__":
     kopfdaten()
     kaputt()
     kaputtGepackt()
-    alt()
+    beschaedigteBriefe()
+    verschluesselt()
+    praesentation()
     gebunden()
     unicodeName()
     kommentarSignatur()
@@ -400,3 +514,4 @@ if __name__ == "__main__":
     infozip()
     kennwort()
     deflate64()
+    ordner()
