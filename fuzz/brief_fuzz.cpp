@@ -1,9 +1,11 @@
 // Writing a letter from any template package.
 //
 // The input is written as the template, which is opened; then schreibeBrief
-// writes a letter from it. A failure, of the opening or of the letter,
-// leaves neither the letter nor its ".tmp" file; a success leaves the letter
-// and no ".tmp" file, and the letter is a package with the template's entry
+// writes a letter from it. A template that opens gives its letter: whatever
+// is wrong with a template is found at opening, and said there in German
+// words that end with what to do (a sentence's full stop). A failure leaves
+// neither the letter nor its ".tmp" file; a success leaves the letter and
+// no ".tmp" file, and the letter is a package with the template's entry
 // names in the template's order.
 #include <unistd.h>
 
@@ -78,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   const Ergebnis<> geschrieben = geoeffnet ? schreibeBrief(*geoeffnet, ziel, briefwerte())
                                            : std::unexpected(geoeffnet.error());
   PRUEFE(!dateien::gibtEs(ziel + ".tmp"));
+  PRUEFE(geoeffnet ? geschrieben.has_value() : geoeffnet.error().text.ends_with("."));
   if (!geschrieben) {
     PRUEFE(!dateien::gibtEs(ziel));
     return 0;

@@ -151,30 +151,99 @@ struct Fuellung {
 // unchanged.
 [[nodiscard]] std::string fuelleElementtexte(std::string_view xml, const felder& f);
 
-// A template opened for letters: the file read whole into memory at
-// opening and checked as a package, so that any number of letters is
-// written from it without reading the file again. A run opens each of its
-// templates once, at the first letter that needs it. What every letter takes
-// alike, the entries that go in unfilled, is prepared by the first letter
-// that writes them and kept (see schreibeBrief), so a Vorlage is for one
-// thread at a time.
+// A template opened for letters: the file read whole at opening, every
+// entry checked and prepared as its letters take it, so that any number of
+// letters is written from it without reading the file again. A run opens
+// each of its templates once. schreibeBrief() only reads a Vorlage.
 class Vorlage {
  public:
-  // Reads and checks the template at pfad (UTF-8 path). Error, when the
-  // file cannot be read, is no ZIP archive, has no main document or holds
-  // an entry that no letter can take:
+  // Reads, checks and prepares the template at pfad (UTF-8 path). Every
+  // entry is read whole: a Deflate entry inflates completely and validly,
+  // each entry to its declared size, with its declared checksum. Error, when
+  // the template cannot be used:
   //   die Vorlage "<pfad>" lässt sich nicht öffnen: <grund>
-  // with the path as dateien::zitiert writes it and <grund>, by cause: the
-  // platform's text for a file it cannot read; "zip: not a valid zip file"
-  // for an empty file, the ZIP layer's text for other bytes that are no
-  // archive ("Not a zip archive"); "das Hauptdokument word/document.xml
-  // fehlt"; for the first entry at fault in the template's order (<name>
-  // as stored, quoted as text::zitiert writes it, checked in this order for
-  // each entry) "der Eintrag "<name>" ist mit einem Kennwort geschützt"
-  // (encrypted), "der Eintrag "<name>" ist mit einem unbekannten Verfahren
-  // gepackt" (any method but Stored and Deflate), "der Eintrag "<name>"
-  // steht zweimal darin" (a name, byte for byte, that an entry before it
-  // has). Opening creates nothing and leaves the file as it is.
+  // with the path as dateien::zitiert writes it. <grund> is the platform's
+  // own text for a file it cannot read; for the others it says what
+  // happened and what to do, each told from the bytes, in this order:
+  // - no byte:
+  //   "die Datei ist leer. Öffnen Sie sie in Word, schreiben Sie Ihren Brief
+  //   hinein und speichern Sie sie, oder nehmen Sie wieder die
+  //   Beispielvorlage."
+  // - a compound file (D0 CF 11 E0 A1 B1 1A E1) with the streams
+  //   EncryptionInfo and EncryptedPackage, a .docx that Word encrypted:
+  //   "die Datei ist mit einem Kennwort zum Öffnen verschlüsselt. Öffnen Sie
+  //   sie in Word mit dem Kennwort, löschen Sie es unter Datei →
+  //   Informationen → Dokument schützen → Mit Kennwort verschlüsseln und
+  //   speichern Sie die Vorlage."
+  // - any other compound file, taken for a .doc:
+  //   "die Datei ist ein Word-Dokument im alten Format .doc, sie trägt nur
+  //   die Endung .docx. Öffnen Sie sie in Word und speichern Sie sie mit
+  //   Datei → Speichern unter als „Word-Dokument (*.docx)“."
+  // - no ZIP archive, beginning as one (a local header) without an end
+  //   record (archiv::KeinArchiv::abgeschnitten):
+  //   "die Datei ist unvollständig: ihr Ende fehlt, wohl weil sie nicht ganz
+  //   kopiert oder heruntergeladen wurde. Kopieren Sie die Vorlage noch
+  //   einmal von dort, wo sie herkommt, oder nehmen Sie eine heile Kopie,
+  //   etwa aus einer Sicherung."
+  // - no ZIP archive, though an end record is there (beschaedigt):
+  //   "die Datei ist beschädigt: ihr Inhaltsverzeichnis lässt sich nicht
+  //   lesen. <reparieren>"
+  // - no ZIP archive otherwise:
+  //   "die Datei ist kein Word-Dokument im Format .docx, sie trägt nur diese
+  //   Endung. Öffnen Sie sie in dem Programm, mit dem sie geschrieben wurde,
+  //   und speichern Sie sie dort als Word-Dokument (.docx)."
+  // - a ZIP archive without an entry "word/document.xml", by the first that
+  //   fits: a mimetype entry that begins
+  //   "application/vnd.oasis.opendocument.text" (an .odt):
+  //   "die Datei ist ein OpenDocument-Text (.odt), etwa aus LibreOffice, sie
+  //   trägt nur die Endung .docx. Öffnen Sie sie in LibreOffice Writer und
+  //   speichern Sie sie mit Datei → Speichern unter als „Word 2007–365
+  //   (.docx)“."
+  //   one that begins "application/vnd.oasis.opendocument.spreadsheet" or
+  //   "...presentation": <anderes> with <was> "eine Tabelle aus LibreOffice
+  //   Calc (.ods)" or "eine Präsentation aus LibreOffice Impress (.odp)";
+  //   an entry "<ordner>/word/document.xml", a folder zipped as a whole (the
+  //   first such entry names it, as stored, quoted as text::zitiert writes
+  //   it): "die Datei ist ein ZIP-Archiv mit dem ganzen Ordner "<ordner>"
+  //   darin, kein Word-Dokument. Nehmen Sie die ursprüngliche .docx-Datei,
+  //   oder packen Sie nur den Inhalt dieses Ordners (alles darin markieren,
+  //   dann „Senden an → ZIP-komprimierter Ordner“) und benennen Sie die neue
+  //   ZIP-Datei in .docx um."
+  //   an entry "xl/workbook.xml" or "ppt/presentation.xml": <anderes> with
+  //   <was> "eine Excel-Arbeitsmappe (.xlsx)" or "eine
+  //   PowerPoint-Präsentation (.pptx)";
+  //   else: "die Datei ist ein ZIP-Archiv, aber kein Word-Dokument: das
+  //   Hauptdokument word/document.xml fehlt. Nehmen Sie als Vorlage ein
+  //   Word-Dokument (.docx), etwa wieder die Beispielvorlage."
+  //   where <anderes> is "die Datei ist <was>, kein Word-Dokument. Nehmen
+  //   Sie als Vorlage ein Word-Dokument (.docx), etwa wieder die
+  //   Beispielvorlage."
+  // - the first entry at fault in the template's order, each entry checked
+  //   in this order, <name> as stored, quoted as text::zitiert writes it:
+  //   encrypted by a ZIP tool: "der Eintrag "<name>" ist mit einem Kennwort
+  //   geschützt, das ein Packprogramm wie 7-Zip gesetzt hat. Nehmen Sie die
+  //   Vorlage ohne Kennwort, wie Word sie gespeichert hat."
+  //   any method but Stored and Deflate: "der Eintrag "<name>" ist mit einem
+  //   unbekannten Verfahren gepackt. Nehmen Sie die Vorlage, wie Word sie
+  //   gespeichert hat, oder packen Sie sie mit dem Verfahren „Deflate“ neu."
+  //   a name, byte for byte, that an entry before it has: "der Eintrag
+  //   "<name>" steht zweimal darin. <reparieren>"
+  //   its content, as archiv::Leser::liesGanz reads it (archiv::Mangel):
+  //   "der Eintrag "<name>" ist beschädigt: <was>. <reparieren>" with <was>
+  //   "seine gepackten Daten sind ungültig" (daten), "seine Prüfsumme stimmt
+  //   nicht" (pruefsumme), "er ist entpackt größer, als die Datei angibt"
+  //   (ueberAngabe), "er ist entpackt kleiner, als die Datei angibt"
+  //   (unterAngabe), "er lässt sich nicht lesen" (unlesbar); and over
+  //   archiv::groessterEintrag (ueberGrenze): "der Eintrag "<name>" ist
+  //   entpackt größer als 1 GB, mehr, als das Programm liest. Nehmen Sie
+  //   große Bilder oder Videos aus der Vorlage heraus und speichern Sie sie
+  //   noch einmal."
+  // where <reparieren> is "Öffnen Sie die Vorlage in Word, lassen Sie Word
+  // sie wiederherstellen und speichern Sie sie noch einmal als .docx, oder
+  // nehmen Sie eine heile Kopie, etwa aus einer Sicherung." A stored entry
+  // is compressed at opening; should that fail (memory), the ZIP layer's
+  // "add <name>: <grund>" stands as <grund>. Opening creates nothing and
+  // leaves the file as it is.
   [[nodiscard]] static Ergebnis<Vorlage> oeffne(std::string_view pfad);
 
   // Every placeholder key the template holds, as typed between the
@@ -192,7 +261,7 @@ class Vorlage {
   ~Vorlage();
 
  private:
-  struct Inhalt;  // the package and its prepared entries (vorlage_brief.cpp)
+  struct Inhalt;  // the prepared entries (vorlage_brief.cpp)
   explicit Vorlage(std::unique_ptr<Inhalt> inhalt);
   friend Ergebnis<> schreibeBrief(const Vorlage& vorlage, std::string_view ziel, const felder& f);
 
@@ -203,14 +272,13 @@ class Vorlage {
 // of the template in its order and with its header, Deflate-compressed, the
 // text parts (istTextTeil) and data parts (istDatenTeil) filled with f.
 // Written to ziel + ".tmp", closed, then renamed to ziel. Errors are the
-// platform's, unchanged (creating the ".tmp" file, reading an entry as in
-// "read word/media/bild.bin: CRC error", writing, renaming). A failure
-// before the rename leaves neither the ".tmp" file nor a file at ziel; a
-// failed rename leaves the complete ".tmp" file. The template file is never
-// touched; of the Vorlage, the first letter keeps each entry that goes in
-// unfilled as the letter holds it (compressed, its checksum verified), and
-// later letters take it from there: a picture the template stores
-// uncompressed is compressed once, not once per letter. An entry that fails
-// is not kept, so it fails again in the next letter.
+// platform's, unchanged (creating the ".tmp" file, writing, renaming; the
+// ZIP layer's "add <name>: <grund>" where memory fails compressing): the
+// template was read and checked whole at opening. A failure before the
+// rename leaves neither the ".tmp" file nor a file at ziel; a failed rename
+// leaves the complete ".tmp" file. An entry that goes in unfilled is taken
+// as prepared at opening: Deflate data as the template holds them, a
+// picture the template stores uncompressed compressed once, not once per
+// letter.
 [[nodiscard]] Ergebnis<> schreibeBrief(const Vorlage& vorlage, std::string_view ziel,
                                        const felder& f);

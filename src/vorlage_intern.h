@@ -8,9 +8,11 @@
 //                         (fuelleXML)
 //   vorlage_daten.cpp     data parts (fuelleElementtexte)
 //   vorlage_brief.cpp     the letter's package (Vorlage, schreibeBrief)
+//   vorlage_pruefen.cpp   why a template cannot be used, in the user's words
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +23,11 @@
 
 #include "puffer.h"
 #include "vorlage.h"
+
+namespace archiv {
+class Leser;
+struct Mangel;
+}  // namespace archiv
 
 // --- Text and placeholders (vorlage_absatz.cpp) ------------------------------
 
@@ -158,3 +165,27 @@ class TagLeser {
 
 // The data part filled from w, as fuelleElementtexte() describes it.
 [[nodiscard]] std::string fuelleElementtexte(std::string_view xml, const Werte& w);
+
+// --- Why a template cannot be used (vorlage_pruefen.cpp) ---------------------
+//
+// Each gives the <grund> of the message of Vorlage::oeffne(), as vorlage.h
+// lists them.
+
+// For the bytes of a file that archiv::Leser refused: an empty file, a
+// compound file (a .doc, or a .docx that Word encrypted), a cut-off or
+// damaged archive, or a file of another kind.
+[[nodiscard]] std::unexpected<Fehler> keinPaket(std::string_view bytes);
+
+// For a package without word/document.xml: an OpenDocument text, another
+// OpenDocument or Office package, a folder zipped as a whole, or any other
+// ZIP archive.
+[[nodiscard]] std::unexpected<Fehler> ohneHauptdokument(const archiv::Leser& paket);
+
+// Whether entry i of paket can go into a letter by its header: not
+// encrypted, Stored or Deflate, and its name, byte for byte, not one of
+// namen, to which it is added.
+[[nodiscard]] Ergebnis<> pruefeKopf(const archiv::Leser& paket, std::size_t i,
+                                    std::unordered_set<std::string_view>& namen);
+
+// For the entry name (as stored) that cannot be read whole, by why.
+[[nodiscard]] std::unexpected<Fehler> mangelhaft(std::string_view name, const archiv::Mangel& m);

@@ -605,7 +605,9 @@ TEST_F(EndeZuEnde, VorlageScheitertVorDemErstenBrief) {
   schreibe(ordner / "Kaputt.docx", "");
   const Ausgang a = starte(ordner);
   EXPECT_EQ(a.aus, fehlschlag("", imOrdner("Die Vorlage \"{ordner}/Kaputt.docx\" lässt sich "
-                                           "nicht öffnen: zip: not a valid zip file",
+                                           "nicht öffnen: die Datei ist leer. Öffnen Sie sie in "
+                                           "Word, schreiben Sie Ihren Brief hinein und speichern "
+                                           "Sie sie, oder nehmen Sie wieder die Beispielvorlage.",
                                            ordner)));
   EXPECT_EQ(a.code, 1);
   EXPECT_TRUE(fs::is_empty(ordner / ausgabeName));
@@ -756,12 +758,16 @@ TEST_F(EndeZuEnde, FehlerBeendenDenLaufOhneZusammenfassung) {
       {.name = "Vorlage mit 0 Bytes",
        .mappe = gueltig,
        .vorlage = "",
-       .meldung = vorlageFehlt + "zip: not a valid zip file",
+       .meldung = vorlageFehlt +
+                  "die Datei ist leer. Öffnen Sie sie in Word, schreiben Sie Ihren Brief hinein "
+                  "und speichern Sie sie, oder nehmen Sie wieder die Beispielvorlage.",
        .keinBrief = true},
-      {.name = "Vorlage ohne Hauptdokument",
+      {.name = "Arbeitsmappe als Vorlage",
        .mappe = gueltig,
        .vorlage = gueltig,
-       .meldung = vorlageFehlt + "das Hauptdokument word/document.xml fehlt",
+       .meldung = vorlageFehlt +
+                  "die Datei ist eine Excel-Arbeitsmappe (.xlsx), kein Word-Dokument. Nehmen Sie "
+                  "als Vorlage ein Word-Dokument (.docx), etwa wieder die Beispielvorlage.",
        .keinBrief = true},
       // The column "Vorlage": every open row's template is checked before
       // the first letter, in list order; a closed row's is not.

@@ -17,6 +17,8 @@ placeholder without an entry in the guide fails:
   - the reasons the workbook reader gives for a workbook it cannot open: the
     literals of the fehler(...) calls in plattform/mappe.cpp that put nothing
     together, so that each literal is a whole text;
+  - the reasons of the template message (VORLAGEN_GRUENDE below), each in
+    the whole message "Die Vorlage … lässt sich nicht öffnen: <grund>";
   - every placeholder key "[...]" of a letter, every label of "Meine Daten"
     and every column of "Bewerbungen": the tables platzhalter::vomLauf,
     pflichtangaben and bewerbungsspalten of the names header src/namen.h
@@ -52,12 +54,52 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
-# The reasons of the template message that users meet, each to be shown in
-# the whole message: an empty file (what Explorer's "Neu → Microsoft
-# Word-Dokument" leaves until Word first saves it; the text comes from the ZIP
-# layer) and a package without a main document (an OpenDocument file renamed
-# to .docx).
-VORLAGEN_GRUENDE = ["zip: not a valid zip file", "das Hauptdokument word/document.xml fehlt"]
+# The reasons of the template message, each to be shown in the whole message
+# as src/vorlage.h lists them; "…" stands for what the program puts in (the
+# name of an entry or a folder, the kind of document).
+REPARIEREN = ("Öffnen Sie die Vorlage in Word, lassen Sie Word sie wiederherstellen und "
+              "speichern Sie sie noch einmal als .docx, oder nehmen Sie eine heile Kopie, etwa "
+              "aus einer Sicherung.")
+VORLAGEN_GRUENDE = [
+    "die Datei ist leer. Öffnen Sie sie in Word, schreiben Sie Ihren Brief hinein und speichern "
+    "Sie sie, oder nehmen Sie wieder die Beispielvorlage.",
+    "die Datei ist mit einem Kennwort zum Öffnen verschlüsselt. Öffnen Sie sie in Word mit dem "
+    "Kennwort, löschen Sie es unter Datei → Informationen → Dokument schützen → Mit Kennwort "
+    "verschlüsseln und speichern Sie die Vorlage.",
+    "die Datei ist ein Word-Dokument im alten Format .doc, sie trägt nur die Endung .docx. Öffnen "
+    "Sie sie in Word und speichern Sie sie mit Datei → Speichern unter als „Word-Dokument "
+    "(*.docx)“.",
+    "die Datei ist unvollständig: ihr Ende fehlt, wohl weil sie nicht ganz kopiert oder "
+    "heruntergeladen wurde. Kopieren Sie die Vorlage noch einmal von dort, wo sie herkommt, oder "
+    "nehmen Sie eine heile Kopie, etwa aus einer Sicherung.",
+    "die Datei ist beschädigt: ihr Inhaltsverzeichnis lässt sich nicht lesen. " + REPARIEREN,
+    "die Datei ist kein Word-Dokument im Format .docx, sie trägt nur diese Endung. Öffnen Sie sie "
+    "in dem Programm, mit dem sie geschrieben wurde, und speichern Sie sie dort als Word-Dokument "
+    "(.docx).",
+    "die Datei ist ein OpenDocument-Text (.odt), etwa aus LibreOffice, sie trägt nur die Endung "
+    ".docx. Öffnen Sie sie in LibreOffice Writer und speichern Sie sie mit Datei → Speichern "
+    "unter als „Word 2007–365 (.docx)“.",
+    "die Datei ist …, kein Word-Dokument. Nehmen Sie als Vorlage ein Word-Dokument (.docx), etwa "
+    "wieder die Beispielvorlage.",
+    'die Datei ist ein ZIP-Archiv mit dem ganzen Ordner "…" darin, kein Word-Dokument. Nehmen Sie '
+    "die ursprüngliche .docx-Datei, oder packen Sie nur den Inhalt dieses Ordners (alles darin "
+    "markieren, dann „Senden an → ZIP-komprimierter Ordner“) und benennen Sie die neue ZIP-Datei "
+    "in .docx um.",
+    "die Datei ist ein ZIP-Archiv, aber kein Word-Dokument: das Hauptdokument word/document.xml "
+    "fehlt. Nehmen Sie als Vorlage ein Word-Dokument (.docx), etwa wieder die Beispielvorlage.",
+    'der Eintrag "…" ist mit einem Kennwort geschützt, das ein Packprogramm wie 7-Zip gesetzt '
+    "hat. Nehmen Sie die Vorlage ohne Kennwort, wie Word sie gespeichert hat.",
+    'der Eintrag "…" ist mit einem unbekannten Verfahren gepackt. Nehmen Sie die Vorlage, wie '
+    "Word sie gespeichert hat, oder packen Sie sie mit dem Verfahren „Deflate“ neu.",
+    'der Eintrag "…" steht zweimal darin. ' + REPARIEREN,
+    'der Eintrag "…" ist beschädigt: seine gepackten Daten sind ungültig. ' + REPARIEREN,
+    'der Eintrag "…" ist beschädigt: seine Prüfsumme stimmt nicht. ' + REPARIEREN,
+    'der Eintrag "…" ist beschädigt: er ist entpackt größer, als die Datei angibt. ' + REPARIEREN,
+    'der Eintrag "…" ist beschädigt: er ist entpackt kleiner, als die Datei angibt. ' + REPARIEREN,
+    'der Eintrag "…" ist beschädigt: er lässt sich nicht lesen. ' + REPARIEREN,
+    'der Eintrag "…" ist entpackt größer als 1 GB, mehr, als das Programm liest. Nehmen Sie große '
+    "Bilder oder Videos aus der Vorlage heraus und speichern Sie sie noch einmal.",
+]
 
 # Reader texts that never reach the user: the run reads the sheets before it
 # closes the workbook.
@@ -223,7 +265,9 @@ def benannt(text, baum):
     for grund in sorted(gruende - NIE_GEZEIGT):
         noetig.append((f"Grund der Mappe: {grund}", muster([grund])))
     for grund in VORLAGEN_GRUENDE:
-        t = vorlage[:-1] + [grund]
+        t = vorlage[:-1]
+        for i, stueck in enumerate(grund.split("…")):
+            t = t + ([None] if i else []) + ([stueck] if stueck else [])
         noetig.append((f"Meldung mit Grund: {anzeige(t)}", muster(t)))
 
     angaben = tabellen.get("pflichtangaben", [])  # [label, key]
