@@ -4,13 +4,13 @@
 // - Without values, and without any "[" in the decoded text, the part comes
 //   back byte for byte.
 // - A well-formed part stays well-formed (expat decides), and only character
-//   data outside CDATA sections change, and only where they held a known
-//   placeholder: the markup that expat reports (declaration, tags, comments,
-//   whole CDATA sections, processing instructions) and every other text keep
-//   their bytes.
+//   data outside CDATA sections change, and only where they held a
+//   placeholder with a value (its key typed exactly or as it looks): the
+//   markup that expat reports (declaration, tags, comments, whole CDATA
+//   sections, processing instructions) and every other text keep their
+//   bytes.
 #include <expat.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -78,10 +78,17 @@ std::optional<Spannen> markup(std::string_view xml) {
   return s;
 }
 
+// Whether the raw text holds, after its references are decoded, a "[", a
+// key that wertFuer() finds a value for, exactly or as it looks, and "]".
 bool hatPlatzhalter(std::string_view roh) {
   const std::string text = zeichenreferenz::dekodiere(roh);
-  return std::ranges::any_of(
-      werte(), [&](const auto& e) { return text.find("[" + e.first + "]") != std::string::npos; });
+  for (std::size_t auf = text.find('['); auf != std::string::npos; auf = text.find('[', auf + 1)) {
+    const std::size_t zu = text.find_first_of("[]", auf + 1);
+    if (zu == std::string::npos) return false;
+    if (text[zu] == ']' && wertFuer(werte(), std::string_view(text).substr(auf + 1, zu - auf - 1)))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace

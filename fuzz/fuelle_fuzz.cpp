@@ -3,12 +3,14 @@
 // - Without values, and without any "[" in the decoded text, the part comes
 //   back byte for byte.
 // - A well-formed part stays well-formed (expat decides), and its element
-//   tree stays the same except that whole paragraphs may disappear, text
-//   elements may change their attributes, and a text element may be
-//   followed by pairs of a bare <w:br/> and a text element without child
-//   elements (the line breaks of a value, or a CR the template wrote as a
-//   reference); character data is not compared. So no span that is not a
-//   whole paragraph is removed, and no markup turns into text.
+//   tree stays the same except that whole paragraphs may disappear, and so
+//   may the elements of non-breaking and optional hyphens (inside a
+//   placeholder), text elements may change their attributes, and a text
+//   element may be followed by pairs of a bare <w:br/> and a text element
+//   without child elements (the line breaks of a value, or a CR the
+//   template wrote as a reference); character data is not compared. So no
+//   span that is not a whole paragraph or such a hyphen is removed, and no
+//   markup turns into text.
 // - A paragraph that disappears takes nothing along that reaches beyond it:
 //   no section break, reference to a note or comment, or floating drawing,
 //   and no half of a bookmark, comment, permission or move range, or of a
@@ -169,7 +171,9 @@ bool entspricht(const Baum& vorher, std::size_t e, const Baum& nachher, std::siz
         j += 2;
       continue;
     }
-    if (vorher.knoten[kind].name != "w:p" || !darfGehen(vorher, kind)) return false;
+    const std::string_view name = vorher.knoten[kind].name;
+    if (name == "w:noBreakHyphen" || name == "w:softHyphen") continue;  // part of a placeholder
+    if (name != "w:p" || !darfGehen(vorher, kind)) return false;
   }
   return j == b.kinder.size();
 }

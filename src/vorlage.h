@@ -58,7 +58,12 @@ struct Fuellung {
 
 // Fills one paragraph, "<w:p" up to its "</w:p>". In a changed paragraph every
 // text element is written anew with the start tag <w:t xml:space="preserve">
-// and its text through escapeXML; the bytes between the elements stay.
+// and its text through escapeXML; the bytes between the elements stay. The
+// elements that Word and LibreOffice write for a non-breaking and an
+// optional hyphen, <w:noBreakHyphen/> and <w:softHyphen/>, count as the
+// characters they stand for (U+2011, U+00AD), so "[Meine E-Mail]" typed
+// with Ctrl+Shift+- is a placeholder (see wertFuer()); one inside a
+// placeholder that is replaced goes with it, any other stays as it is.
 // No text element of a changed paragraph keeps a line break in its text:
 // - a line break of a value (LF, CR LF or a lone CR, as a cell with
 //   Alt+Enter holds it) becomes a line break of the run: the text element

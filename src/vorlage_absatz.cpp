@@ -25,6 +25,11 @@ RE2::Options aufBytes() {
 
 // Compiled once at program start, only read afterwards.
 const RE2 textMuster("(?s)<w:t(?: [^>]*)?>(.*?)</w:t>", aufBytes());
+// The same, and the elements Word and LibreOffice write for a non-breaking
+// hyphen (Ctrl+Shift+-) and an optional hyphen (Ctrl+-), for the
+// paragraphs that hold one.
+const RE2 textOderStrichMuster(
+    "(?s)<w:t(?: [^>]*)?>(.*?)</w:t>|<w:noBreakHyphen ?/>|<w:softHyphen ?/>", aufBytes());
 // Counts code points, and finds only keys that are valid UTF-8.
 const RE2 platzhalterMuster(R"(\[[^\[\]]{1,40}\])", RE2::Quiet);
 
@@ -81,11 +86,15 @@ re2::StringPiece stueck(std::string_view s) { return re2::StringPiece(s.data(), 
 
 // One text element of the paragraph being filled: byte offsets of its "<"
 // and just past the ">" of its "</w:t>", and where its content, character
-// references decoded, begins in the combined text.
+// references decoded, begins in the combined text. A w:noBreakHyphen or
+// w:softHyphen is read as the one character it stands for (U+2011, U+00AD),
+// so that a placeholder typed with one is found; its markup is then what
+// is written for it, unless a placeholder took it.
 struct textTeil {
   std::size_t start;
   std::size_t ende;
   std::size_t versatz;
+  std::string_view strich;  // the markup of a hyphen element; empty for a w:t
 };
 
 // The text elements found in one paragraph and the combined text, their
@@ -96,9 +105,10 @@ class Texte {
   std::vector<textTeil> teile;
   bool sicher = true;
 
-  // Appends an element and its raw content.
-  void fuegeAn(std::size_t start, std::size_t ende, std::string_view roh) {
-    teile.push_back({start, ende, gesamt().size()});
+  // Appends an element and its raw content; strich as textTeil has it.
+  void fuegeAn(std::size_t start, std::size_t ende, std::string_view roh,
+               std::string_view strich = {}) {
+    teile.push_back({start, ende, gesamt().size(), strich});
     const bool referenzen = roh.find('&') != std::string_view::npos;
     const bool wagenruecklauf = roh.find('\r') != std::string_view::npos;
     // One element without references is its own combined text: no copy,
@@ -135,14 +145,21 @@ class Texte {
 // Appends the text elements of s[von, bis) to t, positions relative to s.
 void findeTexte(std::string_view s, std::size_t von, std::size_t bis, Texte& t) {
   const re2::StringPiece ganz = stueck(s);
+  const bool striche = s.substr(von, bis - von).find("Hyphen") != std::string_view::npos;
+  const RE2& muster = striche ? textOderStrichMuster : textMuster;
   re2::StringPiece m;
   std::size_t pos = von;
   // Only the whole match is asked for, which RE2 finds fastest; group 1
   // runs from the first ">" (the pattern's start tag holds no other) to the
   // "</w:t>" that ends the match.
-  while (pos < bis && textMuster.Match(ganz, pos, bis, RE2::UNANCHORED, &m, 1)) {
+  while (pos < bis && muster.Match(ganz, pos, bis, RE2::UNANCHORED, &m, 1)) {
     const std::size_t start = static_cast<std::size_t>(m.data() - s.data());
     const std::size_t ende = start + m.size();
+    if (m[3] != 't') {
+      t.fuegeAn(start, ende, m[3] == 'n' ? "\u2011" : "\u00AD", s.substr(start, m.size()));
+      pos = ende;
+      continue;
+    }
     const std::size_t inhalt = s.find('>', start) + 1;
     // "<w:t xml:space="preserve"/>" is an empty element; the match ran on
     // to a later "</w:t>". Continue behind the tag.
@@ -321,12 +338,18 @@ class Textfueller {
 
  private:
   // Writes the template's text up to g_[bis], each piece into the element
-  // it belongs to.
+  // it belongs to. A hyphen element's one character is never cut by a
+  // placeholder's bracket: it is written whole, as its markup.
   void schreibeBis(std::size_t bis) {
     while (pos_ < bis) {
       oeffne(besitzer(pos_));
       const std::size_t stueckEnde = std::min(bis, t_.endeVon(offen_));
-      maske_->schreibe(g_.substr(pos_, stueckEnde - pos_), Herkunft::vorlage);
+      if (const std::string_view strich = t_.teile[offen_].strich; !strich.empty()) {
+        aus_ += strich;
+        leer_ = false;
+      } else {
+        maske_->schreibe(g_.substr(pos_, stueckEnde - pos_), Herkunft::vorlage);
+      }
       pos_ = stueckEnde;
     }
   }
@@ -340,19 +363,21 @@ class Textfueller {
   }
 
   // Opens element i; the ones before it that are not written yet get empty
-  // working texts.
+  // working texts, and a hyphen element among them goes.
   void oeffne(std::size_t i) {
     const std::size_t keines = t_.teile.size();
     for (std::size_t j = offen_ == keines ? 0 : offen_ + 1; j <= i; ++j) {
       if (offen_ != keines) schliesse();
       vor_(j);
+      offen_ = j;
+      if (!t_.teile[j].strich.empty()) continue;
       aus_ += preserveTag;
       maske_.emplace(aus_);
-      offen_ = j;
     }
   }
 
   void schliesse() {
+    if (!t_.teile[offen_].strich.empty()) return;
     maske_->beende();
     leer_ = leer_ && maske_->nurLeerraum();
     aus_ += "</w:t>";

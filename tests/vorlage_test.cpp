@@ -994,6 +994,40 @@ TEST(Vorlage, AehnlicheSchluessel) {
   }
 }
 
+// Word and LibreOffice write a non-breaking and an optional hyphen as
+// elements of their own: read as the characters they stand for, they make
+// a placeholder look-alike; inside a placeholder they go with it, outside
+// they stay.
+TEST(Vorlage, BindestricheAlsElemente) {
+  struct Fall {
+    std::string name;
+    std::string rein;  // the runs of one paragraph
+    std::string raus;  // empty: unchanged
+  };
+  const felder f = {{"Meine E-Mail", "erika@example.org"}, {"Stelle", "Buchhalter"}};
+  const std::string p = "<w:t xml:space=\"preserve\">";
+  const std::vector<Fall> faelle = {
+      {"geschützter Bindestrich im Platzhalter",
+       "<w:r><w:t>[Meine E</w:t><w:noBreakHyphen/><w:t>Mail] x</w:t></w:r>",
+       "<w:r>" + p + "erika@example.org</w:t>" + p + " x</w:t></w:r>"},
+      {"bedingter Trennstrich im Platzhalter, in einem Lauf für sich",
+       "<w:r><w:t>[Stel</w:t></w:r><w:r><w:softHyphen /></w:r><w:r><w:t>le]</w:t></w:r>",
+       "<w:r>" + p + "Buchhalter</w:t></w:r><w:r></w:r><w:r>" + p + "</w:t></w:r>"},
+      {"außerhalb des Platzhalters bleiben sie",
+       "<w:r><w:t>E</w:t><w:noBreakHyphen/><w:t>Mail: [Stelle]</w:t><w:softHyphen/></w:r>",
+       "<w:r>" + p + "E</w:t><w:noBreakHyphen/>" + p +
+           "Mail: Buchhalter</w:t><w:softHyphen/></w:r>"},
+      {"als Bindestrich für ein Leerzeichen bleibt der Platzhalter",
+       "<w:r><w:t>[Meine</w:t><w:noBreakHyphen/><w:t>E-Mail]</w:t></w:r>", ""},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    const std::string rein = "<w:p>" + fall.rein + "</w:p>";
+    EXPECT_EQ(fuelleAbsatz(rein, f).text,
+              fall.raus.empty() ? rein : "<w:p>" + fall.raus + "</w:p>");
+  }
+}
+
 // How a key is shown to a user: what Word shows as a blank or a hyphen,
 // and what it does not show at all, by its German name; other characters
 // that are not printable escaped; the rest as typed.
@@ -1240,6 +1274,21 @@ TEST_F(Brief, SchluesselDerVorlage) {
   EXPECT_EQ(geoeffnet("schluessel.docx").schluessel(),
             (std::vector<std::string>{"Stelle", "Firma", "Ansprechpartner", "Frima",
                                       "Mein\u00A0Name", "Mein Name", "Meine E-Mail", "Datum"}));
+}
+
+// A template made by LibreOffice with placeholders typed as Word lets
+// them be typed by mistake: a no-break space, a narrow one, a
+// non-breaking hyphen and an optional hyphen (which LibreOffice, like Word,
+// writes as elements of their own) and zero-width characters. Every one is
+// filled, and none of the hyphens stays behind.
+TEST_F(Brief, AehnlicheSchluesselAusLibreOffice) {
+  const std::string ziel = pfad("aehnlich.docx");
+  ASSERT_TRUE(schreibeBrief(geoeffnet("aehnlich.docx"), ziel, briefwerte));
+  const std::string dokument = pruefePaket(vorlage("aehnlich.docx"), ziel)["word/document.xml"];
+  EXPECT_EQ(texteVon(dokument),
+            (std::vector<std::string>{"Erika Mustermann", "erika@example.org", "Buchhalter",
+                                      "Beispiel & Co. KG", "04109 Leipzig", "16.12.2026"}));
+  EXPECT_EQ(dokument.find("Hyphen"), std::string::npos);
 }
 
 TEST_F(Brief, KopfdatenUndAuswahlDerTeile) {

@@ -185,6 +185,22 @@ SCHLUESSEL = {
 }
 
 
+# Placeholders typed with what looks like a blank or a hyphen or is not
+# seen at all: a no-break space, a non-breaking and an optional hyphen, a
+# zero-width space, a narrow no-break space and a word joiner.
+AEHNLICH = {
+    "stile": "",
+    "kopfzeile": "",
+    "text": """
+   <text:p>[Mein\u00a0Name]</text:p>
+   <text:p>[Meine E\u2011Mail]</text:p>
+   <text:p>[Stel\u00adle]</text:p>
+   <text:p>[Fir\u200bma]</text:p>
+   <text:p>[Meine\u202fPLZ und Ort]</text:p>
+   <text:p>[Da\u2060tum]</text:p>""",
+}
+
+
 def png(breite, hoehe):
     # Noise compresses badly, like a photo.
     zufall = random.Random(5)
@@ -281,7 +297,8 @@ def wandle(tmp, name, quelle, endung, filter):
 
 def main(namen):
     vorlagen = {"brief": BRIEF, "marken": marken(), "ohne_platzhalter": OHNE, "realistisch": REALISTISCH,
-                "schluessel": SCHLUESSEL, "tabelle": TABELLE}
+                "schluessel": SCHLUESSEL, "tabelle": TABELLE,
+                "aehnlich": AEHNLICH}
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         for name in namen or [*vorlagen, *UMBENANNT]:
