@@ -1,16 +1,17 @@
 // Paragraph filling on any part text, with the values of one letter.
 //
-// - Without values, and without any "[" in the decoded text, the part comes
-//   back byte for byte.
+// - Without values, and without any "[" or "%5B" (a bracket in a link
+//   target) in the decoded text, the part comes back byte for byte.
 // - A well-formed part stays well-formed (expat decides), and its element
 //   tree stays the same except that whole paragraphs may disappear, and so
 //   may the elements of non-breaking and optional hyphens (inside a
-//   placeholder), text elements may change their attributes, and a text
-//   element may be followed by pairs of a bare <w:br/> and a text element
-//   without child elements (the line breaks of a value, or a CR the
-//   template wrote as a reference); character data is not compared. So no
-//   span that is not a whole paragraph or such a hyphen is removed, and no
-//   markup turns into text.
+//   placeholder), text elements may change their attributes, a simple
+//   field its instruction (w:instr, where it holds a link target), and a
+//   text element may be followed by pairs of a bare <w:br/> and a text
+//   element without child elements (the line breaks of a value, or a CR
+//   the template wrote as a reference); character data is not compared. So
+//   no span that is not a whole paragraph or such a hyphen is removed, and
+//   no markup turns into text.
 // - A paragraph that disappears takes nothing along that reaches beyond it:
 //   no section break, reference to a note or comment, or floating drawing,
 //   and no half of a bookmark, comment, permission or move range, or of a
@@ -26,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "klammer.h"
 #include "pruefe.h"
 #include "vorlage.h"
 #include "zeichenreferenz.h"
@@ -69,7 +71,11 @@ void XMLCALL anfang(void* daten, const XML_Char* name, const XML_Char** atts) {
   auto* b = static_cast<Baum*>(daten);
   Knoten k{name, {}, {}};
   if (k.name != "w:t")
-    for (; *atts; ++atts) k.attribute.emplace_back(*atts);
+    for (; *atts; atts += 2) {
+      if (k.name == "w:fldSimple" && std::string_view(atts[0]) == "w:instr") continue;
+      k.attribute.emplace_back(atts[0]);
+      k.attribute.emplace_back(atts[1]);
+    }
   const std::size_t id = b->knoten.size();
   b->knoten.push_back(std::move(k));
   b->knoten[b->stapel.back()].kinder.push_back(id);
@@ -185,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   PRUEFE(fuelleXML(xml, felder{}) == xml);
 
   const std::string aus = fuelleXML(xml, briefwerte());
-  if (zeichenreferenz::dekodiere(xml).find('[') == std::string::npos) PRUEFE(aus == xml);
+  if (!klammerDarin(zeichenreferenz::dekodiere(xml))) PRUEFE(aus == xml);
 
   Baum vorher;
   if (!lies(xml, vorher)) return 0;

@@ -1,7 +1,8 @@
 // Seeds for the fuzz targets that take one package part: writes every part
 // of the given packages that a letter fills (document, headers, footers,
-// document properties, custom XML data) as a file of its own into the
-// folder given first.
+// document properties, custom XML data, the relationship parts of the
+// document, headers and footers) as a file of its own into the folder
+// given first.
 //
 //   saat <ordner> <paket.docx>...
 #include <cstdio>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     if (!paket) continue;  // not a package: nothing to take from it
     for (std::size_t i = 0; i < paket->eintraege().size(); ++i) {
       const std::string& name = paket->eintraege()[i].name;
-      if (!istTextTeil(name) && !istDatenTeil(name)) continue;
+      if (!istTextTeil(name) && !istDatenTeil(name) && !istBeziehungsTeil(name)) continue;
       auto inhalt = paket->lies(i);
       if (!inhalt) continue;
       auto datei = dateien::Datei::erzeuge(

@@ -12,10 +12,11 @@ sekunden=${1:-20}
 bau=build/fuzz
 CC=clang-16 CXX=clang++-16 cmake -S . -B "$bau" -G Ninja -DANSCHREIBMEISTER_FUZZ=ON \
   -DANSCHREIBMEISTER_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$bau" --target mappe_fuzz fuelle_fuzz daten_fuzz zeichenreferenz_fuzz dateiname_fuzz brief_fuzz saat
+cmake --build "$bau" --target mappe_fuzz fuelle_fuzz daten_fuzz beziehungen_fuzz zeichenreferenz_fuzz \
+  dateiname_fuzz brief_fuzz saat
 
 # Seeds: the workbooks and templates of the tests and the sample, and the
-# parts of the templates that a letter fills (for both part targets).
+# parts of the templates that a letter fills (for the part targets).
 saat=$bau/saaten
 rm -rf "$saat"
 mkdir -p "$saat/mappe" "$saat/brief" "$saat/fuelle" "$saat/dateiname" "$bau/funde"
@@ -43,5 +44,6 @@ lauf mappe_fuzz "$saat/mappe" -dict=fuzz/xml.dict -max_len=131072
 lauf brief_fuzz "$saat/brief" -dict=fuzz/xml.dict -max_len=131072
 lauf fuelle_fuzz "$saat/fuelle" -dict=fuzz/xml.dict -max_len=65536
 lauf daten_fuzz "$saat/fuelle" -dict=fuzz/xml.dict -max_len=65536
+lauf beziehungen_fuzz "$saat/fuelle" -dict=fuzz/xml.dict -max_len=65536
 lauf zeichenreferenz_fuzz "$saat/fuelle" -dict=fuzz/xml.dict -max_len=4096
 lauf dateiname_fuzz "$saat/dateiname" -max_len=2048

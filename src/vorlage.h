@@ -114,6 +114,18 @@ struct Fuellung {
 // comment, a CDATA section, a processing instruction or a tag). Other
 // paragraphs stay as they are. A part whose markup is not well nested comes
 // back unchanged.
+//
+// Before the paragraphs, the targets of the part's HYPERLINK fields are
+// filled: in a complex field the instruction read from its w:instrText
+// elements as one text (up to its w:fldChar "separate"; a placeholder may
+// reach over several of them), in a simple one its attribute w:instr. Of
+// an instruction "HYPERLINK" (in any case), its address (the first
+// argument that is no switch) and the argument of \l are targets, filled
+// as fuelleBeziehungen() fills a target; its screen tip (\o) and every
+// other field stay as they are. A w:instrText that a value went into, or
+// whose placeholder reached into it, is written anew through escapeXML();
+// a w:instr as an attribute value. A field whose w:instrText holds markup
+// stays as it is.
 [[nodiscard]] std::string fuelleXML(std::string_view xml, const felder& f);
 
 // "&" as "&amp;", "<" as "&lt;", ">" as "&gt;"; quotes stay. Each byte that is
@@ -136,6 +148,32 @@ struct Fuellung {
 // case-sensitive, as bytes: "customXml/itemProps1.xml", "customXml/_rels/..."
 // and "docProps/custom.xml" are no data parts.
 [[nodiscard]] bool istDatenTeil(std::string_view name);
+
+// Whether the package entry of this name is the relationship part of a
+// text part, whose link targets are filled by fuelleBeziehungen(): exactly
+// "word/_rels/document.xml.rels", or beginning with "word/_rels/header" or
+// "word/_rels/footer" (case-sensitive, bytes).
+[[nodiscard]] bool istBeziehungsTeil(std::string_view name);
+
+// Fills the targets of the external links in a relationship part: the
+// Target of each Relationship whose TargetMode is "External" (a hyperlink's
+// "mailto:[Meine E-Mail]"). A target is a URI, and the template may write
+// its brackets and the blanks of its key as typed or percent-escaped
+// ("mailto:%5BMeine E-Mail%5D", as LibreOffice writes it, or
+// "%5BMeine%20E-Mail%5D"), in either case of hex digit: a placeholder is
+// found in the target with its escapes decoded, its value looked up as in
+// a paragraph. Only the placeholder is replaced, by its value escaped as
+// data: every byte but A-Z, a-z, 0-9 and "-._~@+" as "%" and two
+// upper-case hex digits ("Müller & Söhne" is
+// "M%C3%BCller%20%26%20S%C3%B6hne"), and a line end of the value as
+// "%20"; "@" and "+" stay, as e-mail addresses and telephone numbers mean
+// them (a web server may read a "+" in a query as a blank). The rest of
+// the target keeps the template's text; a changed Target is written anew
+// as an attribute value (escapeXML(), and &quot; or &apos; for its quote).
+// Every other relationship, every target without a placeholder that has a
+// value, and every other byte stay; a part whose markup is not well nested
+// comes back unchanged.
+[[nodiscard]] std::string fuelleBeziehungen(std::string_view xml, const felder& f);
 
 // Fills one data part. There are no paragraphs: each element text, the
 // character data between two pieces of markup (tags, comments, CDATA
@@ -256,9 +294,12 @@ class Vorlage {
   // "Frima" too), each once, in the order first found: the entries in the
   // template's order, each from its start. Found where the filling looks:
   // in the combined text of each paragraph of the text parts (a
-  // placeholder Word split over runs counts whole) and in the element
-  // texts of the data parts. Found when the template is opened; an entry
-  // that cannot be read adds none (its letter fails at it).
+  // placeholder Word split over runs counts whole), in the element texts of
+  // the data parts, and in link targets (decoded: "Meine E-Mail" of
+  // "mailto:%5BMeine%20E-Mail%5D"): those of the relationship parts, and
+  // those of a text part's HYPERLINK fields, which count before its
+  // paragraphs. Found when the template is opened; an entry that cannot be
+  // read adds none (its letter fails at it).
   [[nodiscard]] const std::vector<std::string>& schluessel() const;
 
   Vorlage(Vorlage&&) noexcept;
@@ -275,7 +316,8 @@ class Vorlage {
 
 // Writes the letter ziel (UTF-8 path) from the opened template: every entry
 // of the template in its order and with its header, Deflate-compressed, the
-// text parts (istTextTeil) and data parts (istDatenTeil) filled with f.
+// text parts (istTextTeil), data parts (istDatenTeil) and relationship
+// parts (istBeziehungsTeil) filled with f.
 // Written to ziel + ".tmp", closed, then renamed to ziel. Errors are the
 // platform's, unchanged (creating the ".tmp" file, writing, renaming; the
 // ZIP layer's "add <name>: <grund>" where memory fails compressing): the

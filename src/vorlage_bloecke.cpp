@@ -384,5 +384,5 @@ Puffer fuelleTeil(std::string_view xml, const Werte& f) {
 }
 
 std::string fuelleXML(std::string_view xml, const felder& f) {
-  return std::string(fuelleTeil(xml, f).ansicht());
+  return std::string(fuelleTextteil(xml, f).ansicht());
 }

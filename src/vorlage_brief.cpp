@@ -19,30 +19,51 @@ constexpr std::string_view hauptdokument = "word/document.xml";
 
 // One entry of the template as its letters take it, prepared at opening:
 // each letter fills the text of a text part and compresses it anew; a data
-// part the same where a value goes into it, else it goes in as gepackt,
-// like every other entry.
+// or relationship part the same where a value goes into it, else it goes in
+// as gepackt, like every other entry. A part to fill that holds no
+// placeholder is one of the others.
 struct Teil {
-  enum class Art { text, daten, unveraendert };
+  enum class Art { text, daten, beziehung, unveraendert };
   archiv::Kopf kopf;
   Art art = Art::unveraendert;
-  std::string text;         // text and data parts: the template's content
-  archiv::Gepackt gepackt;  // data parts and the others: compressed as the letter holds it
+  std::string text;         // parts to fill: the template's content
+  archiv::Gepackt gepackt;  // all but text parts: compressed as the letter holds it
 };
 
 Teil::Art artVon(std::string_view name) {
   if (istTextTeil(name)) return Teil::Art::text;
   if (istDatenTeil(name)) return Teil::Art::daten;
+  if (istBeziehungsTeil(name)) return Teil::Art::beziehung;
   return Teil::Art::unveraendert;
+}
+
+// The keys of the placeholders in the text of a part to fill, found by
+// filling it from nowhere, so exactly where a letter's filling looks.
+std::vector<std::string> schluesselIn(Teil::Art art, std::string_view text) {
+  Fundliste funde;
+  const Werte keine(funde);
+  switch (art) {
+    case Teil::Art::text: (void)fuelleTextteil(text, keine); break;
+    case Teil::Art::daten: (void)fuelleElementtexte(text, keine); break;
+    case Teil::Art::beziehung: (void)fuelleBeziehungen(text, keine); break;
+    case Teil::Art::unveraendert: break;
+  }
+  return std::move(funde).liste();
 }
 
 // Entry i, read whole, which verifies its data, size and checksum, and
 // prepared: Deflate data are kept as the template holds them, anything
-// else compressed by packer, once per template.
-Ergebnis<Teil> bereiteVor(const archiv::Leser& paket, std::size_t i, archiv::Schreiber& packer) {
+// else compressed by packer, once per template. The keys of its
+// placeholders go into funde.
+Ergebnis<Teil> bereiteVor(const archiv::Leser& paket, std::size_t i, archiv::Schreiber& packer,
+                          Fundliste& funde) {
   const archiv::Kopf& k = paket.eintraege()[i];
   std::expected<archiv::Gelesen, archiv::Mangel> gelesen = paket.liesGanz(i);
   if (!gelesen) return mangelhaft(k.name, gelesen.error());
   Teil t{.kopf = k, .art = artVon(k.name), .text = {}, .gepackt = {}};
+  const std::vector<std::string> schluessel = schluesselIn(t.art, gelesen->inhalt);
+  for (const std::string& s : schluessel) funde.merke(s);
+  if (schluessel.empty()) t.art = Teil::Art::unveraendert;
   if (t.art != Teil::Art::text) {
     Ergebnis<archiv::Gepackt> g = gelesen->gepackt
                                       ? Ergebnis<archiv::Gepackt>(std::move(*gelesen->gepackt))
@@ -57,7 +78,7 @@ Ergebnis<Teil> bereiteVor(const archiv::Leser& paket, std::size_t i, archiv::Sch
 // Every entry of the package checked and prepared, in order; the first
 // entry at fault decides. A package the program cannot read fails only
 // here, so that no letter meets it.
-Ergebnis<std::vector<Teil>> bereiteVor(const archiv::Leser& paket) {
+Ergebnis<std::vector<Teil>> bereiteVor(const archiv::Leser& paket, Fundliste& funde) {
   // A Schreiber that only compresses: it never writes.
   archiv::Schreiber packer([](std::string_view) -> Ergebnis<> { return {}; });
   std::unordered_set<std::string_view> namen;
@@ -66,15 +87,16 @@ Ergebnis<std::vector<Teil>> bereiteVor(const archiv::Leser& paket) {
   teile.reserve(paket.eintraege().size());
   for (std::size_t i = 0; i < paket.eintraege().size(); ++i) {
     if (Ergebnis<> kopf = pruefeKopf(paket, i, namen); !kopf) return std::unexpected(kopf.error());
-    Ergebnis<Teil> t = bereiteVor(paket, i, packer);
+    Ergebnis<Teil> t = bereiteVor(paket, i, packer, funde);
     if (!t) return std::unexpected(t.error());
     teile.push_back(std::move(*t));
   }
   return teile;
 }
 
-// The template's entries prepared for letters, or why it cannot be used.
-Ergebnis<std::vector<Teil>> liesVorlage(std::string_view vorlage) {
+// The template's entries prepared for letters, or why it cannot be used;
+// the keys of its placeholders go into funde.
+Ergebnis<std::vector<Teil>> liesVorlage(std::string_view vorlage, Fundliste& funde) {
   // The template is read through dateien, so its path is taken as UTF-8 on
   // every system; libzip only ever sees bytes.
   const Ergebnis<std::string> bytes = dateien::liesGanz(vorlage);
@@ -84,20 +106,20 @@ Ergebnis<std::vector<Teil>> liesVorlage(std::string_view vorlage) {
   if (std::ranges::none_of(paket->eintraege(),
                            [](const archiv::Kopf& k) { return k.name == hauptdokument; }))
     return ohneHauptdokument(*paket);
-  return bereiteVor(*paket);
+  return bereiteVor(*paket, funde);
 }
 
 // Adds the entry of t to the letter, filled with f where it is a text part,
-// or a data part that a value goes into.
+// or a data or relationship part that a value goes into.
 Ergebnis<> fuegeHinzu(const Teil& t, const felder& f, archiv::Schreiber& brief) {
+  std::string gefuellt;
   switch (t.art) {
-    case Teil::Art::text: return brief.fuegeHinzu(t.kopf, fuelleTeil(t.text, f).ansicht());
-    case Teil::Art::daten:
-      if (std::string gefuellt = fuelleElementtexte(t.text, f); gefuellt != t.text)
-        return brief.fuegeHinzu(t.kopf, gefuellt);
-      break;
-    case Teil::Art::unveraendert: break;
+    case Teil::Art::text: return brief.fuegeHinzu(t.kopf, fuelleTextteil(t.text, f).ansicht());
+    case Teil::Art::daten: gefuellt = fuelleElementtexte(t.text, f); break;
+    case Teil::Art::beziehung: gefuellt = fuelleBeziehungen(t.text, f); break;
+    case Teil::Art::unveraendert: return brief.uebernimm(t.kopf, t.gepackt);
   }
+  if (gefuellt != t.text) return brief.fuegeHinzu(t.kopf, gefuellt);
   return brief.uebernimm(t.kopf, t.gepackt);
 }
 
@@ -107,20 +129,6 @@ Ergebnis<> packe(const std::vector<Teil>& teile, const felder& f, dateien::Datei
   for (const Teil& t : teile)
     if (Ergebnis<> hinzu = fuegeHinzu(t, f, brief); !hinzu) return hinzu;
   return brief.beende();
-}
-
-// The keys of the template's placeholders, found by filling its text and
-// data parts from nowhere, so exactly where a letter's filling looks.
-std::vector<std::string> findeSchluessel(const std::vector<Teil>& teile) {
-  Fundliste funde;
-  const Werte keine(funde);
-  for (const Teil& t : teile) {
-    if (t.art == Teil::Art::text)
-      (void)fuelleTeil(t.text, keine);
-    else if (t.art == Teil::Art::daten)
-      (void)fuelleElementtexte(t.text, keine);
-  }
-  return std::move(funde).liste();
 }
 
 }  // namespace
@@ -139,12 +147,12 @@ Vorlage& Vorlage::operator=(Vorlage&&) noexcept = default;
 Vorlage::~Vorlage() = default;
 
 Ergebnis<Vorlage> Vorlage::oeffne(std::string_view pfad) {
-  Ergebnis<std::vector<Teil>> teile = liesVorlage(pfad);
+  Fundliste funde;
+  Ergebnis<std::vector<Teil>> teile = liesVorlage(pfad, funde);
   if (!teile)
     return fehler("die Vorlage " + dateien::zitiert(pfad) +
                   " lässt sich nicht öffnen: " + teile.error().text);
-  std::vector<std::string> schluessel = findeSchluessel(*teile);
-  return Vorlage(std::make_unique<Inhalt>(std::move(*teile), std::move(schluessel)));
+  return Vorlage(std::make_unique<Inhalt>(std::move(*teile), std::move(funde).liste()));
 }
 
 const std::vector<std::string>& Vorlage::schluessel() const { return inhalt_->schluessel; }

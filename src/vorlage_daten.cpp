@@ -36,24 +36,17 @@ bool inUtf8(std::string_view s) {
 // not end, holds a document type declaration or a tag without a name.
 std::optional<std::vector<Spanne>> findeElementtexte(std::string_view s) {
   std::vector<Spanne> texte;
-  std::vector<std::string_view> offen;  // names of the open elements
-  std::size_t pos = 0;                  // end of the markup before
+  Verschachtelung elemente;
+  std::size_t pos = 0;  // end of the markup before
   TagLeser leser(s);
   while (const std::optional<Tag> t = leser.naechstesMarkup()) {
-    if (!offen.empty() &&
+    if (!elemente.zu() &&
         s.substr(pos, t->start - pos).find_first_of("[&") != std::string_view::npos)
       texte.push_back({pos, t->start});
     pos = t->ende;
-    if (!t->tag) continue;
-    if (t->schluss) {
-      if (offen.empty() || offen.back() != t->name) return std::nullopt;
-      offen.pop_back();
-      continue;
-    }
-    if (t->name.empty()) return std::nullopt;
-    if (!t->leer) offen.push_back(t->name);
+    if (!elemente.nimm(*t)) return std::nullopt;
   }
-  if (leser.kaputt() || !offen.empty()) return std::nullopt;
+  if (leser.kaputt() || !elemente.zu()) return std::nullopt;
   return texte;
 }
 

@@ -6,6 +6,8 @@
 //   vorlage_tagleser.cpp  the markup of a part, piece by piece
 //   vorlage_bloecke.cpp   the blocks of a part and which blank paragraphs go
 //                         (fuelleXML)
+//   vorlage_linkziele.cpp the targets of links: relationship parts and
+//                         HYPERLINK fields (fuelleBeziehungen)
 //   vorlage_daten.cpp     data parts (fuelleElementtexte)
 //   vorlage_brief.cpp     the letter's package (Vorlage, schreibeBrief)
 //   vorlage_pruefen.cpp   why a template cannot be used, in the user's words
@@ -155,11 +157,42 @@ class TagLeser {
   bool kaputt_ = false;
 };
 
+// Follows how the elements that a TagLeser reads nest.
+class Verschachtelung {
+ public:
+  // Takes the next piece of markup; false where it breaks the nesting: an
+  // end tag that does not end the element begun last, or a tag without a
+  // name.
+  [[nodiscard]] bool nimm(const Tag& t);
+  // Whether no element is open: before the root element, after it, or
+  // where the markup ended too soon.
+  [[nodiscard]] bool zu() const { return offen_.empty(); }
+
+ private:
+  std::vector<std::string_view> offen_;  // names of the open elements
+};
+
+// The value of the attribute name of the start or empty-element tag t of s,
+// as it is written (references not decoded, without its quotes, which
+// s[start - 1] is); nullopt when the tag has no such attribute, or where
+// its attributes cannot be read up to it.
+[[nodiscard]] std::optional<Spanne> attributwert(std::string_view s, const Tag& t,
+                                                 std::string_view name);
+
 // --- Blocks (vorlage_bloecke.cpp) --------------------------------------------
 
 // The part filled, as fuelleXML() describes it, in the buffer it was
 // written into.
 [[nodiscard]] Puffer fuelleTeil(std::string_view xml, const Werte& w);
+
+// --- Link targets (vorlage_linkziele.cpp) ------------------------------------
+
+// A text part filled, as fuelleXML() describes it: the targets of its
+// HYPERLINK fields, then its paragraphs.
+[[nodiscard]] Puffer fuelleTextteil(std::string_view xml, const Werte& w);
+
+// The relationship part filled from w, as fuelleBeziehungen() describes it.
+[[nodiscard]] std::string fuelleBeziehungen(std::string_view xml, const Werte& w);
 
 // --- Data parts (vorlage_daten.cpp) ------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "vorlage_intern.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -73,4 +74,34 @@ std::optional<Tag> TagLeser::unlesbar() {
   kaputt_ = true;
   pos_ = s_.size();
   return std::nullopt;
+}
+
+bool Verschachtelung::nimm(const Tag& t) {
+  if (!t.tag) return true;
+  if (t.schluss) {
+    if (offen_.empty() || offen_.back() != t.name) return false;
+    offen_.pop_back();
+    return true;
+  }
+  if (t.name.empty()) return false;
+  if (!t.leer) offen_.push_back(t.name);
+  return true;
+}
+
+std::optional<Spanne> attributwert(std::string_view s, const Tag& t, std::string_view name) {
+  constexpr std::string_view leer = " \t\r\n";
+  std::size_t pos = t.start + 1 + t.name.size();
+  for (;;) {
+    pos = s.find_first_not_of(leer, pos);
+    if (pos >= t.ende || s[pos] == '/' || s[pos] == '>') return std::nullopt;
+    const std::size_t gleich = s.find('=', pos);
+    if (gleich >= t.ende) return std::nullopt;
+    const std::string_view gefunden = s.substr(pos, gleich - pos);
+    const std::size_t zitat = s.find_first_not_of(leer, gleich + 1);
+    if (zitat >= t.ende || (s[zitat] != '"' && s[zitat] != '\'')) return std::nullopt;
+    const std::size_t ende = s.find(s[zitat], zitat + 1);
+    if (ende >= t.ende) return std::nullopt;
+    if (gefunden.substr(0, gefunden.find_first_of(leer)) == name) return Spanne{zitat + 1, ende};
+    pos = ende + 1;
+  }
 }

@@ -36,6 +36,7 @@ KOPF = """<?xml version="1.0" encoding="UTF-8"?>
  xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
  xmlns:dc="http://purl.org/dc/elements/1.1/"
+ xmlns:xlink="http://www.w3.org/1999/xlink"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
 %(meta)s
  <office:styles>
@@ -185,6 +186,29 @@ SCHLUESSEL = {
 }
 
 
+# Links whose targets hold placeholders, typed as a template author types
+# them: an e-mail address in the header, the body and the footer, a
+# telephone number, an e-mail with a subject that holds two placeholders,
+# and a web address with a place in it ("#"), which LibreOffice writes as a
+# HYPERLINK field; and a link without placeholders.
+def mailto(text):
+    return '<text:a xlink:type="simple" xlink:href="mailto:[Meine E-Mail]">%s</text:a>' % text
+
+
+LINKS = {
+    "stile": "",
+    "kopfzeile": """
+   <style:header><text:p>[Mein Name] · %s</text:p></style:header>
+   <style:footer><text:p>Telefon <text:a xlink:type="simple" xlink:href="tel:[Mein Telefon]">[Mein Telefon]</text:a> · %s</text:p></style:footer>""" % (mailto("[Meine E-Mail]"), mailto("E-Mail")),
+    "text": """
+   <text:p>[Firma]</text:p>
+   <text:p>E-Mail: %s</text:p>
+   <text:p><text:a xlink:type="simple" xlink:href="mailto:[Meine E-Mail]?subject=Bewerbung als [Stelle] bei [Firma]">Antwort an [Mein Name]</text:a></text:p>
+   <text:p>Anzeige: <text:a xlink:type="simple" xlink:href="https://example.org/stellen/[Firma]#[Stelle]">[Stelle]</text:a></text:p>
+   <text:p><text:a xlink:type="simple" xlink:href="https://example.org/impressum">Impressum</text:a></text:p>""" % mailto("[Meine E-Mail]"),
+}
+
+
 # Placeholders typed with what looks like a blank or a hyphen or is not
 # seen at all: a no-break space, a non-breaking and an optional hyphen, a
 # zero-width space, a narrow no-break space and a word joiner.
@@ -297,7 +321,7 @@ def wandle(tmp, name, quelle, endung, filter):
 
 def main(namen):
     vorlagen = {"brief": BRIEF, "marken": marken(), "ohne_platzhalter": OHNE, "realistisch": REALISTISCH,
-                "schluessel": SCHLUESSEL, "tabelle": TABELLE,
+                "schluessel": SCHLUESSEL, "tabelle": TABELLE, "links": LINKS,
                 "aehnlich": AEHNLICH}
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
