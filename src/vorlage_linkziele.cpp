@@ -286,9 +286,10 @@ std::string geaendert(std::string_view xml, const std::vector<Aenderung>& aender
 }  // namespace
 
 Puffer fuelleTextteil(std::string_view xml, const Werte& w) {
-  // Without "instr" a part has no field instruction; most parts are passed
-  // here.
-  if (xml.find("instr") == std::string_view::npos) return fuelleTeil(xml, w);
+  // Without "fld" a part has no field (w:fldChar, w:fldSimple); most parts
+  // are passed here. The letter "f" is rare in a part's markup, so the
+  // search is quick.
+  if (xml.find("fld") == std::string_view::npos) return fuelleTeil(xml, w);
   const std::optional<std::vector<Aenderung>> links = fuelleLinkfelder(xml, w);
   if (!links || links->empty()) return fuelleTeil(xml, w);
   return fuelleTeil(geaendert(xml, *links), w);
