@@ -101,7 +101,8 @@ struct Ersetzung {
 // content of a text element holds markup.
 [[nodiscard]] Ersetzung fuelleAbsatzIn(Puffer& aus, std::string_view absatz, const Werte& w);
 
-// A text element filled: the text that replaces s[start, ende).
+// A stretch of a part filled (a text element, or a piece of a link
+// target): the text that replaces s[start, ende).
 struct Aenderung {
   std::size_t start;
   std::size_t ende;
@@ -164,8 +165,8 @@ class Verschachtelung {
   // end tag that does not end the element begun last, or a tag without a
   // name.
   [[nodiscard]] bool nimm(const Tag& t);
-  // Whether no element is open: before the root element, after it, or
-  // where the markup ended too soon.
+  // Whether no element is open: before the root element and after it. At
+  // the end of the markup, whether every element begun was ended.
   [[nodiscard]] bool zu() const { return offen_.empty(); }
 
  private:
