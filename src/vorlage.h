@@ -326,6 +326,7 @@ class Vorlage {
 // leaves the complete ".tmp" file. An entry that goes in unfilled is taken
 // as prepared at opening: Deflate data as the template holds them, a
 // picture the template stores uncompressed compressed once, not once per
-// letter.
+// letter; so is a part to fill that holds no placeholder (Vorlage::
+// schluessel() finds none in it), which the filling would leave as it is.
 [[nodiscard]] Ergebnis<> schreibeBrief(const Vorlage& vorlage, std::string_view ziel,
                                        const felder& f);
