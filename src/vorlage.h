@@ -82,38 +82,52 @@ struct Fuellung {
 // cannot be filled safely and comes back unchanged.
 [[nodiscard]] Fuellung fuelleAbsatz(std::string_view absatz, const felder& f);
 
-// Fills every paragraph of one package part; text outside paragraphs is
-// never changed. A changed paragraph that became blank is removed whole,
-// together with what else it holds (tabs, breaks, inline pictures, a
-// bookmark or complex field wholly inside it), also where it is the only
-// block of a content control (w:sdtContent may be empty). It stays, emptied
-// (its text elements as filled, everything else as it was), where removing
-// it would damage the document or lose more than an empty line:
-// - when it is the last block-level element of a table cell (or of the
-//   content control the cell ends with), which must end with a paragraph,
-//   or the last paragraph left in a text box, header or footer;
-// - when it ends a section (a w:sectPr in it);
-// - when it holds one half of a pair whose other half lies outside it: the
-//   start or end of a bookmark, comment range, permission range or move
-//   range (w:bookmarkStart/End, w:commentRangeStart/End, w:permStart/End,
-//   w:moveFromRangeStart/End, w:moveToRangeStart/End, matched by w:id), or a
-//   w:fldChar of a complex field not begun and ended inside it (a separate
-//   or end without its begin, a begin without its end, or a type other than
-//   begin, separate and end);
-// - when it holds a reference to a footnote, endnote or comment
-//   (w:footnoteReference, w:endnoteReference, w:commentReference);
-// - when it anchors a floating drawing: wp:anchor, or VML in w:pict or
-//   w:object.
-// Each paragraph is judged by itself: two blank paragraphs holding the two
-// halves of one bookmark both stay. Paragraphs holding text boxes have
-// their own text filled and the text boxes' paragraphs filled one by one;
-// such a paragraph is never removed. A self-closing "<w:p .../>" is an empty
-// paragraph and stays. A paragraph is filled only where its start tag reads
-// "<w:p>" or "<w:p " and attributes; one without text boxes also only where
-// its end tag reads "</w:p>" and no other "</w:p>" stands inside it (in a
-// comment, a CDATA section, a processing instruction or a tag). Other
-// paragraphs stay as they are. A part whose markup is not well nested comes
-// back unchanged.
+// Fills every paragraph of one package part. A changed paragraph that
+// became blank is removed whole, with its text, tabs, breaks, inline
+// pictures and any complex field wholly inside it, also where it is the only
+// block of a content control (w:sdtContent may be empty). What it holds that
+// must not vanish moves, in its order, to a paragraph beside it:
+// - the markers of pairs, each whole: w:bookmarkStart/End,
+//   w:commentRangeStart/End, w:permStart/End, w:moveFromRangeStart/End,
+//   w:moveToRangeStart/End;
+// - of each run with a comment reference (w:commentReference) or a floating
+//   drawing (wp:anchor, or VML in w:pict or w:object styled
+//   "position:absolute"): the run's tags, its w:rPr and those children.
+// They go to the start of the next paragraph of the same cell, text box,
+// header, footer or body, behind its w:pPr, else to the end of the previous
+// one; content controls between are passed, tables and markers standing
+// between blocks are not. Blank paragraphs that follow one another go
+// together, and all they hold moves so; a "<w:p .../>" that takes markers
+// is written open. Text outside paragraphs changes only there.
+// A blank paragraph stays, emptied (its text elements as filled, all else as
+// it was):
+// - as the last block of a table cell (or of the content control the cell
+//   ends with), which must end with a paragraph, or as the last paragraph
+//   left in a text box, header or footer;
+// - where no paragraph that stays stands beside it (or beside the blank
+//   ones it goes with), only tables, markers between blocks or the ends of
+//   its cell, text box, header, footer or body: the last of them stays, with
+//   what the others hold, if any holds something to move or tables or such
+//   markers lie on both sides (Word would join two tables); else all go;
+// - when it ends a section (a w:sectPr in it), holds a footnote or endnote
+//   reference (which shows), or a w:fldChar of a complex field not begun
+//   and ended inside it (a separate or end without its begin, a begin
+//   without its end, a type other than begin, separate and end);
+// - when it holds VML in w:pict or w:object that does not float, or
+//   something to move where it cannot be moved alone: a marker, drawing or
+//   comment reference inside anything but hyperlinks, smart tags, inline
+//   content controls and custom XML, simple fields, insertions (w:ins,
+//   w:moveTo) and text direction (w:dir, w:bdo), such as deleted text or
+//   alternative content; a marker inside a run; a drawing or comment
+//   reference outside one.
+// Paragraphs holding text boxes have their own text filled and the text
+// boxes' paragraphs filled one by one; such a paragraph is never removed. A
+// self-closing "<w:p .../>" is an empty paragraph and stays. A paragraph is
+// filled only where its start tag reads "<w:p>" or "<w:p " and attributes;
+// one without text boxes also only where its end tag reads "</w:p>" and no
+// other "</w:p>" stands inside it (in a comment, a CDATA section, a
+// processing instruction or a tag). Other paragraphs stay as they are. A
+// part whose markup is not well nested comes back unchanged.
 //
 // Before the paragraphs, the targets of the part's HYPERLINK fields are
 // filled: in a complex field the instruction read from its w:instrText

@@ -13,7 +13,9 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "absatztexte.h"
@@ -46,22 +48,45 @@ std::string absatz(std::string_view text) {
 
 // What a word processor needs of a part. Of the blocks: every table cell
 // ends with a paragraph (a content control it ends with counts by its own
-// last block), every text box keeps one. Of the markers: every bookmark,
-// comment, permission and move range that is begun ends, by w:id, and
-// every end has its beginning; every complex field that begins ends, and
-// none separates or ends outside one. Also counts what must never vanish
-// with a paragraph: references to notes and comments, floating drawings.
+// last block), every text box keeps one, a paragraph's properties come
+// first in it. Of the markers: every bookmark, comment, permission and move
+// range that is begun ends, by w:id, and every end has its beginning; every
+// complex field that begins ends, and none separates or ends outside one.
+// Also counts what must never vanish with a paragraph (references to notes
+// and comments, floating drawings), lists every marker in document order,
+// and notes for each paragraph the markers in it and where it stands.
 struct Pruefer {
   struct Rahmen {
     std::string name;
     char letzter = ' ';  // the last block: 'p', 'x' for any other, ' ' none
     int absaetze = 0;
   };
+  // A paragraph, in the order the paragraphs start.
+  struct Absatz {
+    std::string marken;  // the markers in it, without prefix, each followed by a blank
+    std::string stil;    // its w:pStyle
+    int eltern = 0;      // the element it stands in, by number
+    int platz = 0;       // its place among that element's children
+    // It holds what keeps an emptied line: a field character, a reference
+    // to a note, VML that does not float.
+    bool fest = false;
+  };
+  struct Element {
+    int nummer;
+    int kinder = 0;
+  };
   std::vector<Rahmen> offen;
   std::map<std::string, int> bereiche;  // pair and id: begun and not yet ended
   int felder = 0;                       // complex fields begun and not yet ended
   int verweise = 0;
+  std::vector<std::string> folge;  // every marker and anchor: name and w:id
+  std::vector<Absatz> absaetze;
   std::vector<std::string> fehler;
+  std::vector<Element> elemente{{0}};  // open, the part's root outside
+  std::vector<std::size_t> inAbsatz;   // the paragraphs open, by index
+  int naechsteNummer = 1;
+  int vmlTiefe = 0;  // elements open from the w:pict or w:object read last on
+  bool schwebt = false;
 
   static std::string attribut(const XML_Char** atts, std::string_view name) {
     for (; *atts; atts += 2)
@@ -69,9 +94,10 @@ struct Pruefer {
     return "";
   }
   void marke(std::string_view n, const XML_Char** atts) {
-    if (n == "w:footnoteReference" || n == "w:endnoteReference" || n == "w:commentReference" ||
-        n == "wp:anchor" || n == "w:pict" || n == "w:object")
-      ++verweise;
+    const bool verweis = n == "w:footnoteReference" || n == "w:endnoteReference" ||
+                         n == "w:commentReference" || n == "wp:anchor" || n == "w:pict" ||
+                         n == "w:object";
+    if (verweis) ++verweise;
     if (n == "w:fldChar") {
       const std::string typ = attribut(atts, "w:fldCharType");
       if (typ == "begin") ++felder;
@@ -79,6 +105,7 @@ struct Pruefer {
         fehler.push_back("w:fldChar " + typ + " außerhalb eines Felds");
       if (typ == "end" && felder > 0) --felder;
     }
+    bool paarmarke = false;
     for (const std::string paar :
          {"w:bookmark", "w:commentRange", "w:perm", "w:moveFromRange", "w:moveToRange"}) {
       const std::string id = paar + " " + attribut(atts, "w:id");
@@ -87,12 +114,40 @@ struct Pruefer {
         fehler.push_back(id + " endet ohne Anfang");
         bereiche[id] = 0;
       }
+      paarmarke = paarmarke || n == paar + "Start" || n == paar + "End";
+    }
+    if (!verweis && !paarmarke) return;
+    folge.push_back(std::string(n) + " " + attribut(atts, "w:id"));
+    if (!inAbsatz.empty())
+      absaetze[inAbsatz.back()].marken += std::string(n.substr(n.find(':') + 1)) + " ";
+  }
+  void absatz(std::string_view n, const XML_Char** atts) {
+    Element& eltern = elemente.back();
+    if (!inAbsatz.empty() && n == "w:pPr" && eltern.kinder != 1)
+      fehler.push_back("w:pPr steht nicht vorn im Absatz");
+    if (n == "w:p") {
+      inAbsatz.push_back(absaetze.size());
+      absaetze.push_back({.eltern = eltern.nummer, .platz = eltern.kinder});
+    }
+    if (inAbsatz.empty()) return;
+    Absatz& a = absaetze[inAbsatz.back()];
+    if (n == "w:pStyle") a.stil = attribut(atts, "w:val");
+    if (n == "w:fldChar" || n == "w:footnoteReference" || n == "w:endnoteReference") a.fest = true;
+    if (n == "w:pict" || n == "w:object") {
+      vmlTiefe = 1;
+      schwebt = false;
+    } else if (vmlTiefe > 0) {
+      ++vmlTiefe;
+      schwebt = schwebt || attribut(atts, "style").find("position:absolute") != std::string::npos;
     }
   }
 
   static void start(void* d, const XML_Char* name, const XML_Char** atts) {
     auto& p = *static_cast<Pruefer*>(d);
     const std::string_view n = name;
+    ++p.elemente.back().kinder;
+    p.absatz(n, atts);
+    p.elemente.push_back({p.naechsteNummer++});
     if (n == "w:tc" || n == "w:txbxContent" || n == "w:sdtContent")
       p.offen.push_back({std::string(n)});
     p.marke(n, atts);
@@ -100,6 +155,10 @@ struct Pruefer {
   static void ende(void* d, const XML_Char* name) {
     auto& p = *static_cast<Pruefer*>(d);
     const std::string_view n = name;
+    p.elemente.pop_back();
+    if (p.vmlTiefe > 0 && --p.vmlTiefe == 0 && !p.schwebt && !p.inAbsatz.empty())
+      p.absaetze[p.inAbsatz.back()].fest = true;
+    if (n == "w:p") p.inAbsatz.pop_back();
     if (p.offen.empty()) return;
     if (n == "w:p" || n == "w:tbl") {
       p.offen.back().letzter = n == "w:p" ? 'p' : 'x';
@@ -130,6 +189,14 @@ Pruefer pruefe(std::string_view xml) {
   for (const auto& [id, zahl] : p.bereiche)
     if (zahl != 0) p.fehler.push_back(id + " endet nicht");
   return p;
+}
+
+// The markers of each paragraph (Pruefer::Absatz::marken), in the order the
+// paragraphs start.
+std::vector<std::string> markenVon(const Pruefer& p) {
+  std::vector<std::string> aus;
+  for (const Pruefer::Absatz& a : p.absaetze) aus.push_back(a.marken);
+  return aus;
 }
 
 std::vector<std::string> blockFehler(std::string_view xml) { return pruefe(xml).fehler; }
@@ -457,6 +524,9 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
     std::string name;
     std::string rein;                   // body content
     std::vector<std::string> sichtbar;  // paragraph texts afterwards
+    // The markers in each paragraph afterwards (Pruefer::Absatz::marken),
+    // where the case is about them.
+    std::vector<std::string> marken = {};
   };
   const felder f = {{"Firma", "ACME"}, {"Ansprechpartner", ""}, {"Name", "Erika"}};
   const std::string kontakt = absatz("[Ansprechpartner]");
@@ -473,6 +543,23 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
     return "<w:r><w:drawing><wps:txbx><w:txbxContent>" + std::string(innen) +
            "</w:txbxContent></wps:txbx></w:drawing></w:r>";
   };
+  // A bookmark's start and end, as Word sets them on every copy and paste.
+  const auto anfang = [](std::string_view id) {
+    return "<w:bookmarkStart w:id=\"" + std::string(id) + "\" w:name=\"_Hlk" + std::string(id) +
+           "\"/>";
+  };
+  const auto ende = [](std::string_view id) {
+    return "<w:bookmarkEnd w:id=\"" + std::string(id) + "\"/>";
+  };
+  const std::string lesezeichen = anfang("7") + ende("7");
+  // A paragraph with properties, which what moves in goes behind.
+  const auto zeile = [](const std::string& inhalt) {
+    return "<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr>" + inhalt + "</w:p>";
+  };
+  const std::string firma = "<w:r><w:t>[Firma]</w:t></w:r>";
+  const std::string tabelle = "<w:tbl><w:tr>" + zelle + absatz("[Name]") + "</w:tc></w:tr></w:tbl>";
+  const std::string anker =
+      "<w:r><w:drawing><wp:anchor><wp:docPr id=\"1\"/></wp:anchor></w:drawing></w:r>";
   const std::vector<Fall> faelle = {
       {"Platzhalter über zwei Absätze ist keiner",
        absatz("x [Fir") + absatz("ma] y"),
@@ -551,40 +638,117 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
            textfeld("<w:p><w:r><w:t>a[Name]</w:t></w:r>" + textfeld(absatz("[Firma]")) + "</w:p>") +
            "</w:p>",
        {"", "aErika", "ACME"}},
-      // A blank paragraph with one half of a pair stays, emptied; a pair
-      // wholly inside goes with it.
-      {"Lesezeichen beginnt im leer gewordenen Absatz und endet im nächsten",
-       kontaktMit("<w:bookmarkStart w:id=\"1\" w:name=\"a\"/>") +
-           "<w:p><w:r><w:t>[Firma]</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>",
-       {"", "ACME"}},
-      {"Lesezeichen endet im leer gewordenen Absatz",
-       "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"a\"/><w:r><w:t>[Firma]</w:t></w:r></w:p>" +
-           kontaktMit("", "<w:bookmarkEnd w:id=\"1\"/>"),
-       {"ACME", ""}},
-      {"Lesezeichen ganz im Absatz geht mit ihm",
-       kontaktMit("<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"0\"/>") +
+      // A blank paragraph goes; the markers it holds move, in their order,
+      // to the start of the next paragraph, behind its properties, or to the
+      // end of the one before where none follows.
+      {"Lesezeichen beginnt in der leer gewordenen Zeile und endet in der nächsten",
+       kontaktMit(anfang("1")) + zeile(firma + ende("1")),
+       {"ACME"},
+       {"bookmarkStart bookmarkEnd "}},
+      {"Lesezeichen endet in der leer gewordenen Zeile, der letzten",
+       "<w:p>" + anfang("1") + firma + "</w:p>" + kontaktMit("", ende("1")),
+       {"ACME"},
+       {"bookmarkStart bookmarkEnd "}},
+      {"Lesezeichen ganz in der Zeile",
+       kontaktMit(lesezeichen) + absatz("[Firma]"),
+       {"ACME"},
+       {"bookmarkStart bookmarkEnd "}},
+      {"Lesezeichen in einem Link",
+       kontaktMit("<w:hyperlink w:history=\"1\">" + anfang("1"), ende("1") + "</w:hyperlink>") +
            absatz("[Firma]"),
-       {"ACME"}},
-      {"Ende und Anfang zweier Lesezeichen",
-       "<w:bookmarkStart w:id=\"1\"/>" +
-           kontaktMit("<w:bookmarkEnd w:id=\"1\"/><w:bookmarkStart w:id=\"2\"/>") +
-           "<w:bookmarkEnd w:id=\"2\"/>",
-       {""}},
-      {"Ende und Anfang mit derselben Kennung",
-       "<w:bookmarkStart w:id=\"1\"/>" +
-           kontaktMit("<w:bookmarkEnd w:id=\"1\"/><w:bookmarkStart w:id=\"1\"/>") +
-           "<w:bookmarkEnd w:id=\"1\"/>",
-       {""}},
-      {"Kommentarbereich beginnt im leer gewordenen Absatz",
+       {"ACME"},
+       {"bookmarkStart bookmarkEnd "}},
+      {"zwei leer gewordene Zeilen hintereinander",
+       kontaktMit(anfang("1")) + kontaktMit(ende("1"), anker) + zeile(firma),
+       {"ACME"},
+       {"bookmarkStart bookmarkEnd anchor "}},
+      {"zwei leer gewordene Zeilen am Ende",
+       absatz("[Firma]") + kontaktMit(anfang("1")) + kontaktMit(ende("1")),
+       {"ACME"},
+       {"bookmarkStart bookmarkEnd "}},
+      {"Kommentarbereich beginnt in der leer gewordenen Zeile",
        kontaktMit("<w:commentRangeStart w:id=\"0\"/>") +
            "<w:p><w:r><w:t>[Firma]</w:t></w:r><w:commentRangeEnd "
            "w:id=\"0\"/><w:r><w:commentReference "
            "w:id=\"0\"/></w:r></w:p>",
-       {"", "ACME"}},
-      {"Kommentar ganz im Absatz: sein Verweis hält ihn",
+       {"ACME"},
+       {"commentRangeStart commentRangeEnd commentReference "}},
+      {"Kommentar ganz in der Zeile, mit seinem Verweis",
+       kontaktMit("<w:commentRangeStart w:id=\"0\"/>",
+                  "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>") +
+           absatz("[Firma]"),
+       {"ACME"},
+       {"commentRangeStart commentRangeEnd commentReference "}},
+      // Tables and content controls: the markers cross a content control's
+      // bounds, but not a table, and not a marker that stands between the
+      // blocks.
+      {"vor einer Tabelle: ans Ende der Zeile davor",
+       absatz("[Firma]") + kontaktMit(lesezeichen) + tabelle,
+       {"ACME", "Erika"},
+       {"bookmarkStart bookmarkEnd ", ""}},
+      {"nach einer Tabelle: an den Anfang der nächsten Zeile",
+       tabelle + kontaktMit(lesezeichen) + zeile(firma),
+       {"Erika", "ACME"},
+       {"", "bookmarkStart bookmarkEnd "}},
+      {"aus einem Inhaltssteuerelement hinaus",
+       "<w:sdt><w:sdtContent>" + kontaktMit(lesezeichen) + "</w:sdtContent></w:sdt>" + zeile(firma),
+       {"ACME"},
+       {"bookmarkStart bookmarkEnd "}},
+      {"in ein Inhaltssteuerelement hinein",
+       kontaktMit(lesezeichen) + "<w:sdt><w:sdtPr/><w:sdtContent>" + zeile(firma) +
+           "</w:sdtContent></w:sdt>",
+       {"ACME"},
+       {"bookmarkStart bookmarkEnd "}},
+      {"Marke zwischen den Blöcken: die Marken bleiben vor ihr",
+       absatz("[Firma]") + kontaktMit(anfang("2")) + ende("2") + absatz("[Name]"),
+       {"ACME", "Erika"},
+       {"bookmarkStart ", ""}},
+      {"im Textfeld",
+       "<w:p>" + textfeld(kontaktMit(lesezeichen) + zeile(firma)) + "</w:p>",
+       {"", "ACME"},
+       {"", "bookmarkStart bookmarkEnd "}},
+      // Where no paragraph beside it can take what it holds, the line stays,
+      // emptied; between two tables it stays anyway, since Word would join
+      // them.
+      {"einzige Zeile, mit einem Kommentar",
        kontaktMit("<w:commentRangeStart w:id=\"0\"/>",
                   "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>"),
+       {""},
+       {"commentRangeStart commentRangeEnd commentReference "}},
+      {"zwischen Anfang und Tabelle, mit einem Lesezeichen",
+       kontaktMit(lesezeichen) + tabelle,
+       {"", "Erika"},
+       {"bookmarkStart bookmarkEnd ", ""}},
+      {"zwischen Anfang und Tabelle, ohne Marken", kontakt + tabelle, {"Erika"}},
+      {"zwischen zwei Tabellen", tabelle + kontakt + tabelle, {"Erika", "", "Erika"}},
+      {"zwei Zeilen zwischen zwei Tabellen: die letzte bleibt mit den Marken beider",
+       tabelle + kontaktMit(anfang("1")) + kontaktMit(ende("1")) + tabelle,
+       {"Erika", "", "Erika"},
+       {"", "bookmarkStart bookmarkEnd ", ""}},
+      {"Inhaltssteuerelement zwischen zwei Tabellen",
+       tabelle + "<w:sdt><w:sdtContent>" + kontakt + "</w:sdtContent></w:sdt>" + tabelle,
+       {"Erika", "", "Erika"}},
+      {"zwischen Marken außerhalb der Absätze",
+       anfang("1") + kontaktMit(ende("1") + anfang("2")) + ende("2"),
+       {""},
+       {"bookmarkEnd bookmarkStart "}},
+      {"Ende und Anfang mit derselben Kennung",
+       anfang("1") + kontaktMit(ende("1") + anfang("1")) + ende("1"),
        {""}},
+      {"einzige Zeile einer Zelle",
+       "<w:tbl><w:tr>" + zelle + kontaktMit(lesezeichen) + "</w:tc></w:tr></w:tbl>",
+       {""},
+       {"bookmarkStart bookmarkEnd "}},
+      {"zwei Zeilen einer Zelle: die letzte bleibt mit den Marken beider",
+       "<w:tbl><w:tr>" + zelle + kontaktMit(anfang("1")) + kontaktMit(ende("1")) +
+           "</w:tc></w:tr></w:tbl>",
+       {""},
+       {"bookmarkStart bookmarkEnd "}},
+      {"Lesezeichen in gelöschtem Text",
+       kontaktMit("<w:del w:id=\"9\">" + lesezeichen + "</w:del>") + absatz("[Firma]"),
+       {"", "ACME"}},
+      // What the line shows, or what reaches beyond it and cannot be moved
+      // alone, keeps it, emptied.
       {"Fußnoten- und Endnotenverweis",
        kontaktMit("<w:r><w:footnoteReference w:id=\"1\"/></w:r>") +
            kontaktMit("", "<w:r><w:endnoteReference w:id=\"1\"/></w:r>"),
@@ -609,12 +773,19 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
            absatz("[Firma]"),
        {"ACME"}},
       {"unbekanntes Feldzeichen", kontaktMit(feld("anders")), {""}},
-      // A floating drawing stays with its paragraph, an inline one goes.
-      {"verankerte Zeichnung, VML-Form und Objekt",
-       kontaktMit("<w:r><w:drawing><wp:anchor><wp:docPr id=\"1\"/></wp:anchor></w:drawing></w:r>") +
-           kontaktMit("<w:r><w:pict><v:shape style=\"position:absolute\"/></w:pict></w:r>") +
-           kontaktMit("", "<w:r><w:object><v:shape/></w:object></w:r>"),
-       {"", "", ""}},
+      {"Zeichnung in Ersatzinhalt außerhalb eines Laufs",
+       kontaktMit("<mc:AlternateContent><mc:Choice>" + anker +
+                  "</mc:Choice></mc:AlternateContent>") +
+           absatz("[Firma]"),
+       {"", "ACME"},
+       {"anchor ", ""}},
+      // A floating drawing moves, one in the line keeps it, an inline
+      // picture goes with it.
+      {"eingebundenes Objekt",
+       kontaktMit("<w:r><w:object><v:shape style=\"width:9pt\"/></w:object></w:r>") +
+           absatz("[Firma]"),
+       {"", "ACME"},
+       {"object ", ""}},
       {"eingebundenes Bild geht mit der Zeile",
        kontaktMit("<w:r><w:drawing><wp:inline><wp:docPr id=\"1\"/></wp:inline></w:drawing></w:r>") +
            absatz("[Firma]"),
@@ -641,26 +812,119 @@ TEST(Vorlage, FuelleXMLRandfaelle) {
   std::vector<Fall> alle = faelle;
   // The other pairs by w:id: permission and move ranges.
   for (const std::string paar : {"w:perm", "w:moveFromRange", "w:moveToRange"}) {
-    alle.push_back({paar + " beginnt im leer gewordenen Absatz",
+    const std::string kurz = paar.substr(2);
+    alle.push_back({paar + " beginnt in der leer gewordenen Zeile",
                     kontaktMit("<" + paar + "Start w:id=\"3\"/>") + "<w:p><" + paar +
                         "End w:id=\"3\"/><w:r><w:t>[Firma]</w:t></w:r></w:p>",
-                    {"", "ACME"}});
+                    {"ACME"},
+                    {kurz + "Start " + kurz + "End "}});
     alle.push_back(
-        {paar + " endet im leer gewordenen Absatz",
+        {paar + " endet in der einzigen Zeile, vor ihr beginnt er außerhalb der Absätze",
          "<" + paar + "Start w:id=\"3\"/>" + kontaktMit("", "<" + paar + "End w:id=\"3\"/>"),
-         {""}});
-    alle.push_back({paar + " ganz im Absatz",
-                    kontaktMit("<" + paar + "Start w:id=\"3\"/>", "<" + paar + "End w:id=\"3\"/>"),
-                    {}});
+         {""},
+         {kurz + "End "}});
+    alle.push_back({paar + " ganz in der Zeile",
+                    kontaktMit("<" + paar + "Start w:id=\"3\"/>", "<" + paar + "End w:id=\"3\"/>") +
+                        absatz("[Firma]"),
+                    {"ACME"},
+                    {kurz + "Start " + kurz + "End "}});
+  }
+  // Floating drawings: a DrawingML anchor, VML placed absolutely (in
+  // w:pict or, as an object, in w:object), a shape with its VML fallback.
+  for (const auto& [art, lauf, marken] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"verankerte Zeichnung", anker, "anchor "},
+           {"schwebende VML-Form",
+            "<w:r><w:pict><v:shape style=\"position:absolute;margin-left:9pt\"/></w:pict></w:r>",
+            "pict "},
+           {"schwebendes Objekt",
+            "<w:r><w:object><v:shape style=\"width:9pt; position : absolute\"/></w:object></w:r>",
+            "object "},
+           {"Form mit Ersatzdarstellung",
+            "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor/></"
+            "w:drawing></mc:Choice><mc:Fallback><w:pict><v:rect "
+            "style=\"position:absolute\"/></w:pict></mc:Fallback></mc:AlternateContent></w:r>",
+            "anchor pict "}}) {
+    alle.push_back(
+        {art + " zieht in die nächste Zeile", kontaktMit(lauf) + zeile(firma), {"ACME"}, {marken}});
+    alle.push_back({art + " zieht ans Ende der Zeile davor",
+                    absatz("[Firma]") + kontaktMit("", lauf),
+                    {"ACME"},
+                    {marken}});
   }
   for (const Fall& fall : alle) {
     SCOPED_TRACE(fall.name);
     const std::string rein = teil(fall.rein);
     const std::string raus = fuelleXML(rein, f);
     EXPECT_EQ(texteVon(raus), fall.sichtbar) << raus;
+    const Pruefer vorher = pruefe(rein);
     const Pruefer nachher = pruefe(raus);
     EXPECT_EQ(nachher.fehler, std::vector<std::string>{}) << raus;
-    EXPECT_EQ(nachher.verweise, pruefe(rein).verweise) << raus;
+    EXPECT_EQ(nachher.verweise, vorher.verweise) << raus;
+    EXPECT_EQ(nachher.folge, vorher.folge) << raus;
+    if (!fall.marken.empty()) {
+      EXPECT_EQ(markenVon(nachher), fall.marken) << raus;
+    }
+  }
+}
+
+// What an emptied line hands on, byte for byte: its markers whole and, of
+// a run with a floating drawing or a comment reference, the run's tags, its
+// properties and that child, not its text or tab. It goes behind the
+// properties of the next paragraph (a record of their changes included) or
+// its start tag, or before the end tag of the one before; a paragraph
+// written "<w:p .../>" opens for it.
+TEST(Vorlage, LeereZeileGibtWeiter) {
+  struct Fall {
+    std::string name;
+    std::string rein;  // body content
+    std::string raus;
+  };
+  const felder f = {{"Firma", "ACME"}, {"Ansprechpartner", ""}};
+  const std::string acme = "<w:r><w:t xml:space=\"preserve\">ACME</w:t></w:r>";
+  const std::string zeichnung =
+      "<w:drawing><wp:anchor><wp:docPr id=\"1\"/></wp:anchor></w:drawing>";
+  const std::string eigenschaften =
+      "<w:pPr><w:jc w:val=\"left\"/><w:pPrChange w:id=\"2\"><w:pPr><w:jc "
+      "w:val=\"right\"/></w:pPr></w:pPrChange></w:pPr>";
+  const std::vector<Fall> faelle = {
+      {"Lauf mit Zeichnung hinter die Eigenschaften der nächsten Zeile",
+       "<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:bookmarkStart w:id=\"1\" "
+       "w:name=\"_Hlk1\"/><w:r "
+       "w:rsidR=\"1\"><w:rPr><w:b/></w:rPr><w:t>[Ansprechpartner]</w:t><w:tab/>" +
+           zeichnung + "</w:r><w:proofErr w:type=\"spellStart\"/></w:p><w:p>" + eigenschaften +
+           "<w:r><w:t>[Firma]</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>",
+       "<w:p>" + eigenschaften +
+           "<w:bookmarkStart w:id=\"1\" w:name=\"_Hlk1\"/><w:r "
+           "w:rsidR=\"1\"><w:rPr><w:b/></w:rPr>" +
+           zeichnung + "</w:r>" + acme + "<w:bookmarkEnd w:id=\"1\"/></w:p>"},
+      {"Kommentar ans Ende der Zeile davor",
+       "<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:t>[Firma]</w:t></w:r></w:p><w:p><w:r><w:t>["
+       "Ansprechpartner]</w:t></w:r><w:commentRangeEnd w:id=\"0\"/><w:r><w:rPr><w:rStyle "
+       "w:val=\"K\"/></w:rPr><w:t xml:space=\"preserve\"> </w:t><w:commentReference "
+       "w:id=\"0\"/></w:r></w:p><w:sectPr/>",
+       "<w:p><w:commentRangeStart w:id=\"0\"/>" + acme +
+           "<w:commentRangeEnd w:id=\"0\"/><w:r><w:rPr><w:rStyle "
+           "w:val=\"K\"/></w:rPr><w:commentReference w:id=\"0\"/></w:r></w:p><w:sectPr/>"},
+      {"Zeile ohne Eigenschaften: hinter ihren Starttag",
+       "<w:p><w:r><w:t>[Ansprechpartner]</w:t></w:r><w:bookmarkStart w:id=\"1\"/><w:bookmarkEnd "
+       "w:id=\"1\"/></w:p><w:p w:rsidR=\"2\"><w:r><w:t>[Firma]</w:t></w:r></w:p>",
+       "<w:p w:rsidR=\"2\"><w:bookmarkStart w:id=\"1\"/><w:bookmarkEnd w:id=\"1\"/>" + acme +
+           "</w:p>"},
+      {"Zeile ohne Platzhalter, mit leeren Eigenschaften",
+       "<w:p><w:r><w:t>[Ansprechpartner]</w:t></w:r><w:bookmarkStart w:id=\"1\"/><w:bookmarkEnd "
+       "w:id=\"1\"/></w:p><w:p><w:pPr/><w:r><w:t>Text</w:t></w:r></w:p>",
+       "<w:p><w:pPr/><w:bookmarkStart w:id=\"1\"/><w:bookmarkEnd "
+       "w:id=\"1\"/><w:r><w:t>Text</w:t></w:r></w:p>"},
+      {"selbstschließende Zeile nimmt von beiden Seiten auf",
+       "<w:p><w:bookmarkStart w:id=\"1\"/><w:r><w:t>[Ansprechpartner]</w:t></w:r></w:p><w:p "
+       "w:rsidR=\"1\"/><w:p><w:r><w:t>[Ansprechpartner]</w:t></w:r><w:bookmarkEnd "
+       "w:id=\"1\"/></w:p>",
+       "<w:p w:rsidR=\"1\"><w:bookmarkStart w:id=\"1\"/><w:bookmarkEnd w:id=\"1\"/></w:p>"},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    EXPECT_EQ(fuelleXML(teil(fall.rein), f), teil(fall.raus));
   }
 }
 
@@ -699,9 +963,13 @@ TEST(Vorlage, FuelleXMLLaesstAllesAusserhalbDerAbsaetzeStehen) {
 
 // Random bodies built from the shapes word processors write: split runs,
 // self-closing paragraphs and text elements, tables, text boxes in both
-// renderings. Whatever the mix, the filled part is well-formed, every cell
-// and text box keeps a block-level element, no markup turns into text, and
-// no known placeholder within one paragraph survives.
+// renderings; among them contact lines that empty, holding markers,
+// anchors and references. Whatever the mix, the filled part is well-formed,
+// every cell and text box keeps a block-level element, no markup turns into
+// text, no known placeholder within one paragraph survives, every marker
+// and anchor is still there in its order, and an emptied contact line that
+// holds nothing to keep it is gone where another paragraph stands beside
+// it.
 struct ZufallsTeil {
   std::mt19937 zufall{20261216};
   int wahl(int n) { return std::uniform_int_distribution<int>(0, n - 1)(zufall); }
@@ -731,6 +999,11 @@ struct ZufallsTeil {
         "<w:r><w:drawing><wp:anchor><wp:docPr id=\"1\"/></wp:anchor></w:drawing></w:r>",
         "<w:r><w:pict><v:shape style=\"position:absolute\"/></w:pict></w:r>",
         "<w:r><w:object><v:shape/></w:object></w:r>",
+        "<w:r><w:object><v:shape style=\"position:absolute\"/></w:object></w:r>",
+        "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><wp:docPr "
+        "id=\"3\"/></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:rect "
+        "style=\"position:absolute\"/></w:pict></mc:Fallback></mc:AlternateContent></w:r>",
+        "<w:r><w:rPr><w:rStyle w:val=\"K\"/></w:rPr><w:commentReference w:id=\"9\"/></w:r>",
         "<w:r><w:drawing><wp:inline><wp:docPr id=\"2\"/></wp:inline></w:drawing></w:r>"};
     switch (wahl(6)) {
       case 0: {
@@ -768,6 +1041,13 @@ struct ZufallsTeil {
   // A paragraph; the last of a flow ends all that is still open in it.
   std::string absatz(int tiefe, bool letzter = false) {
     if (!letzter && wahl(6) == 0) return "<w:p w:rsidR=\"00A1\" w:rsidRDefault=\"00A1\"/>";
+    if (!letzter && wahl(4) == 0) {
+      std::string k = "<w:p><w:pPr><w:pStyle w:val=\"Kontakt\"/></w:pPr>";
+      if (wahl(3)) k += marke();
+      k += "<w:r><w:t>[Ansprechpartner]</w:t></w:r>";
+      if (wahl(2)) k += marke();
+      return k + "</w:p>";
+    }
     std::string p = "<w:p w:rsidR=\"00A1\"><w:pPr><w:pStyle w:val=\"S\"/></w:pPr>";
     for (int i = wahl(4); i >= 0; --i) {
       if (tiefe < 2 && wahl(8) == 0) {
@@ -833,6 +1113,15 @@ TEST(Vorlage, ZufaelligeTeileBleibenGueltig) {
     const Pruefer nachher = pruefe(raus);
     EXPECT_EQ(nachher.fehler, std::vector<std::string>{}) << raus;
     EXPECT_EQ(nachher.verweise, vorher.verweise) << raus;
+    EXPECT_EQ(nachher.folge, vorher.folge) << raus;
+    std::set<std::pair<int, int>> plaetze;
+    for (const Pruefer::Absatz& a : nachher.absaetze) plaetze.insert({a.eltern, a.platz});
+    for (const Pruefer::Absatz& a : nachher.absaetze) {
+      if (a.stil != "Kontakt" || a.fest) continue;
+      EXPECT_FALSE(plaetze.contains({a.eltern, a.platz - 1}) ||
+                   plaetze.contains({a.eltern, a.platz + 1}))
+          << raus;
+    }
   }
 }
 
@@ -1356,26 +1645,30 @@ TEST_F(Brief, ZelleEndetNachInnererTabelleMitAbsatz) {
 
 // LibreOffice Writer's template whose [Ansprechpartner] lines hold the
 // start of a bookmark, the start of a comment's range, a picture anchored to
-// the line and the begin of a table of contents: with no contact they stay,
-// emptied, so every pair is complete and the picture and the comment's
-// reference are still there. The line whose field lies wholly inside it
-// goes, field and all.
-TEST_F(Brief, LeereZeilenBehaltenMarkenUndBilder) {
+// the line and the begin of a table of contents: with no contact the first
+// three lines go and what they hold moves to the start of the next line,
+// so every pair is complete and the picture and the comment's reference are
+// still there; the line that begins the table of contents stays, emptied.
+// The line whose field lies wholly inside it goes, field and all.
+TEST_F(Brief, LeereZeilenGehenMarkenUndBilderBleiben) {
   const std::string ziel = pfad("marken.docx");
   ASSERT_TRUE(schreibeBrief(geoeffnet("marken.docx"), ziel, briefwerte));
   const std::string dokument = pruefePaket(vorlage("marken.docx"), ziel)["word/document.xml"];
-  EXPECT_EQ(
-      texteVon(dokument),
-      (std::vector<std::string>{"Beispiel & Co. KG", "", "Hauptstraße 1", "", "01067 Dresden", "",
-                                "", "Bewerbung bei Beispiel & Co. KG", "Erika Mustermann"}));
+  EXPECT_EQ(texteVon(dokument),
+            (std::vector<std::string>{"Beispiel & Co. KG", "Hauptstraße 1", "01067 Dresden", "",
+                                      "Bewerbung bei Beispiel & Co. KG", "Erika Mustermann"}));
   const Pruefer brief = pruefe(dokument);
   EXPECT_EQ(brief.fehler, std::vector<std::string>{});
+  EXPECT_EQ(markenVon(brief),
+            (std::vector<std::string>{"", "bookmarkStart bookmarkEnd ",
+                                      "commentRangeStart commentRangeEnd commentReference ",
+                                      "anchor ", "", ""}));
   const archiv::Leser v = oeffne(vorlage("marken.docx"));
   const auto& e = v.eintraege();
   const auto i = std::ranges::find(e, "word/document.xml", &archiv::Kopf::name) - e.begin();
   const Pruefer vorher = pruefe(v.lies(static_cast<std::size_t>(i)).value());
   EXPECT_EQ(vorher.verweise, 2);  // the comment's reference and the anchored picture
-  EXPECT_EQ(brief.verweise, vorher.verweise);
+  EXPECT_EQ(brief.folge, vorher.folge);
   for (const char* marke : {"<w:bookmarkStart w:id=\"0\" w:name=\"Anschrift\"/>",
                             "<w:commentRangeStart w:id=\"0\"/>", "<wp:anchor ", " TOC "}) {
     SCOPED_TRACE(marke);
