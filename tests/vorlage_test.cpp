@@ -1530,6 +1530,18 @@ class Brief : public ::testing::Test {
   // LibreOffice read, links and their targets included.
   std::string alsFodt(std::string_view name) const { return umgewandelt(name, "fodt", ".fodt"); }
 
+  // The document name in ordner_ as LibreOffice prints it (into a .pdf file
+  // beside it), read back by pdftotext with its layout, so that an empty
+  // line shows as one; empty when a step fails.
+  std::string alsPdfText(std::string_view name) const {
+    if (umgewandelt(name, "pdf", ".pdf").empty()) return "";
+    const std::string stamm(name.substr(0, name.rfind('.')));
+    const std::string befehl = "cd '" + dateien::text(ordner_) + "' && pdftotext -layout '" +
+                               stamm + ".pdf' '" + stamm + ".txt'";
+    EXPECT_EQ(std::system(befehl.c_str()), 0);
+    return dateien::liesGanz(pfad(stamm + ".txt")).value_or("");
+  }
+
   // The document name in ordner_ converted by LibreOffice with the filter,
   // into a file with the endung beside it; empty when that fails.
   std::string umgewandelt(std::string_view name, std::string_view filter,
@@ -2053,6 +2065,7 @@ TEST_F(Brief, FehlerBeimAnlegenUndUmbenennen) {
 }
 
 bool ohneLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") != 0; }
+bool ohnePdftotext() { return std::system("command -v pdftotext >/dev/null 2>&1") != 0; }
 
 // LibreOffice opens the letter and finds the values in it. Skipped where
 // LibreOffice is not installed.
@@ -2084,6 +2097,42 @@ TEST_F(Brief, LibreOfficeFolgtDenLinks) {
                 mail + "?subject=Bewerbung als Buchhalter bei Beispiel%20%26%20Co.%20KG",
                 "https://example.org/stellen/Beispiel%20%26%20Co.%20KG#Buchhalter",
                 "https://example.org/impressum"}));
+}
+
+// LibreOffice Writer's template whose contact line holds the anchor of a
+// logo and the start of a bookmark that ends in the next line, to which a
+// reference field points: with no contact the line goes, the logo and the
+// bookmark's start move to the street's line, and LibreOffice prints the
+// address without a gap, the reference with the bookmark's text and the
+// logo. The printing is skipped where LibreOffice or pdftotext is not
+// installed.
+TEST_F(Brief, LibreOfficeDrucktAnschriftOhneLuecke) {
+  ASSERT_TRUE(schreibeBrief(geoeffnet("anschrift.docx"), pfad("anschrift.docx"), briefwerte));
+  auto teile = pruefePaket(vorlage("anschrift.docx"), pfad("anschrift.docx"));
+  const Pruefer brief = pruefe(teile["word/document.xml"]);
+  EXPECT_EQ(brief.fehler, std::vector<std::string>{});
+  EXPECT_EQ(texteVon(teile["word/document.xml"]),
+            (std::vector<std::string>{"Beispiel & Co. KG", "Hauptstraße 1", "01067 Dresden", "",
+                                      "Anschrift oben: Anschrift", "Sehr geehrte Damen und Herren,",
+                                      "Erika Mustermann"}));
+  EXPECT_EQ(markenVon(brief), (std::vector<std::string>{"", "anchor bookmarkStart bookmarkEnd ", "",
+                                                        "", "", "", ""}));
+  EXPECT_EQ(texteVon(teile["word/header1.xml"]),
+            std::vector<std::string>{"Erika Mustermann · erika@example.org"});
+  // The letterhead's link leads to the e-mail address, not to its placeholder.
+  EXPECT_NE(teile["word/_rels/header1.xml.rels"].find("Target=\"mailto:erika@example.org\""),
+            std::string::npos);
+  if (ohneLibreOffice() || ohnePdftotext()) GTEST_SKIP() << "soffice oder pdftotext fehlt";
+  EXPECT_EQ(attributeVon(alsFodt("anschrift.docx"), "text:a", "xlink:href"),
+            std::vector<std::string>{"mailto:erika@example.org"});
+  const std::string text = alsPdfText("anschrift.docx");
+  for (const char* zeilen : {"\nBeispiel & Co. KG\nHauptstraße 1\n01067 Dresden\n",
+                             "\nAnschrift oben: Hauptstraße 1\n"}) {
+    SCOPED_TRACE(zeilen);
+    EXPECT_NE(text.find(zeilen), std::string::npos) << text;
+  }
+  EXPECT_NE(dateien::liesGanz(pfad("anschrift.pdf")).value_or("").find("/Subtype/Image"),
+            std::string::npos);
 }
 
 // --- Letters with bound data -------------------------------------------------

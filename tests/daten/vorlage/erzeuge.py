@@ -2,7 +2,9 @@
 """Makes the DOCX templates in this folder with LibreOffice Writer.
 
 Each template is written as a flat ODF text document (.fodt) and converted
-headless to DOCX, so the DOCX files are what a real word processor writes.
+headless to DOCX, so the DOCX files are what a real word processor writes;
+the flat ODF sources in quellen/ (such as anschrift.fodt) are converted as
+they are.
 realistisch.docx, the benchmark's template, is then repacked with its
 picture stored uncompressed, as many templates hold their pictures.
 
@@ -323,11 +325,16 @@ def main(namen):
     vorlagen = {"brief": BRIEF, "marken": marken(), "ohne_platzhalter": OHNE, "realistisch": REALISTISCH,
                 "schluessel": SCHLUESSEL, "tabelle": TABELLE, "links": LINKS,
                 "aehnlich": AEHNLICH}
+    quellen = {quelle.stem: quelle for quelle in sorted((HIER / "quellen").glob("*.fodt"))}
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
-        for name in namen or [*vorlagen, *UMBENANNT]:
-            quelle, endung, filter = (UMBENANNT[name] if name in UMBENANNT else
-                                      (fodt(vorlagen[name]), "fodt", "docx:MS Word 2007 XML"))
+        for name in namen or [*vorlagen, *UMBENANNT, *quellen]:
+            if name in quellen:
+                quelle, endung, filter = (quellen[name].read_text(encoding="utf-8"), "fodt",
+                                          "docx:MS Word 2007 XML")
+            else:
+                quelle, endung, filter = (UMBENANNT[name] if name in UMBENANNT else
+                                          (fodt(vorlagen[name]), "fodt", "docx:MS Word 2007 XML"))
             wandle(tmp, name, quelle, endung, filter).replace(HIER / (name + ".docx"))
     if not namen or "realistisch" in namen:
         speichereBilderUnkomprimiert(HIER / "realistisch.docx")
