@@ -95,8 +95,9 @@ struct Fuellung {
 //   "position:absolute"): the run's tags, its w:rPr and those children.
 // They go to the start of the next paragraph of the same cell, text box,
 // header, footer or body, behind its w:pPr, else to the end of the previous
-// one; content controls between are passed, tables and markers standing
-// between blocks are not. Blank paragraphs that follow one another go
+// one; content controls between are passed, tables are not, nor markers
+// of pairs, references to comments or notes, or drawings (wp:anchor,
+// w:pict, w:object) that stand between blocks. Blank paragraphs that follow one another go
 // together, and all they hold moves so; a "<w:p .../>" that takes markers
 // is written open. Text outside paragraphs changes only there.
 // A blank paragraph stays, emptied (its text elements as filled, all else as
@@ -105,10 +106,10 @@ struct Fuellung {
 //   ends with), which must end with a paragraph, or as the last paragraph
 //   left in a text box, header or footer;
 // - where no paragraph that stays stands beside it (or beside the blank
-//   ones it goes with), only tables, markers between blocks or the ends of
-//   its cell, text box, header, footer or body: the last of them stays, with
-//   what the others hold, if any holds something to move or tables or such
-//   markers lie on both sides (Word would join two tables); else all go;
+//   ones it goes with), only tables, such things between blocks or the ends
+//   of its cell, text box, header, footer or body: the last of them stays,
+//   with what the others hold, if any holds something to move or tables or
+//   such things lie on both sides (Word would join two tables); else all go;
 // - when it ends a section (a w:sectPr in it), holds a footnote or endnote
 //   reference (which shows), or a w:fldChar of a complex field not begun
 //   and ended inside it (a separate or end without its begin, a begin

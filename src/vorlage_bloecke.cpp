@@ -33,7 +33,7 @@ enum class Art : std::uint8_t {
   rahmen,  // w:txbxContent, w:hdr, w:ftr: must keep a paragraph
   huelle,  // w:sdt, w:sdtContent, w:customXml: blocks inside count as the parent's
   block,   // w:tbl, w:altChunk: any other block-level element
-  marke,   // the start or end of a bookmark or range between blocks
+  marke,   // a marker, reference or anchor between blocks
 };
 
 constexpr std::uint32_t kein = 0xFFFFFFFF;
@@ -66,6 +66,14 @@ bool istPaarmarke(std::string_view n) {
   return std::ranges::find(paare, n.substr(0, n.size() - (start ? 5 : 3))) != std::end(paare);
 }
 
+// Whether the element name is one that a blank paragraph must not lose: a
+// marker of a pair, a reference to a comment or note, or what anchors a
+// floating drawing.
+bool istMarke(std::string_view n) {
+  return istPaarmarke(n) || n == "w:commentReference" || n == "w:footnoteReference" ||
+         n == "w:endnoteReference" || n == "wp:anchor" || n == "w:pict" || n == "w:object";
+}
+
 // Inside a paragraph only a text box (and a paragraph in it) starts blocks
 // of its own: a content control there is an inline one, part of the text.
 std::optional<Art> artVon(std::string_view name, Art umgebung) {
@@ -76,7 +84,7 @@ std::optional<Art> artVon(std::string_view name, Art umgebung) {
   if (name == "w:hdr" || name == "w:ftr") return Art::rahmen;
   if (name == "w:sdt" || name == "w:sdtContent" || name == "w:customXml") return Art::huelle;
   if (name == "w:tbl" || name == "w:altChunk") return Art::block;
-  if (umgebung != Art::block && istPaarmarke(name)) return Art::marke;
+  if (umgebung != Art::block && umgebung != Art::marke && istMarke(name)) return Art::marke;
   return std::nullopt;
 }
 
@@ -654,7 +662,8 @@ class Teilschreiber {
   // only tables, markers between blocks or the flow's ends lie beside them,
   // the last stays with what the others carry, if any carries something or
   // tables or such markers lie on both sides (Word would join two tables);
-  // else all go. Returns the one that stays, or m.
+  // else all go. Returns the one that stays, or m. (A marker between blocks
+  // is not passed, so that the markers keep their order.)
   std::size_t entscheide(std::size_t n, std::size_t m) {
     const Kandidat& erster = kandidaten_[n];
     const Kandidat& letzter = kandidaten_[m - 1];
