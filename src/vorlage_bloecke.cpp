@@ -439,6 +439,7 @@ std::size_t anfangsStelle(std::string_view xml, const Knoten& a) {
   // w:pPr holds another in a record of changed properties (w:pPrChange).
   for (int tiefe = t->leer ? 0 : 1; tiefe > 0;) {
     t = leser.naechster();
+    if (!t) return nachStarttag;  // not so in a part that nests
     if (t->name == "w:pPr" && !t->leer) tiefe += t->schluss ? -1 : 1;
   }
   return a.start + t->ende;
