@@ -23,13 +23,16 @@ RE2::Options aufBytes() {
   return o;
 }
 
-// Compiled once at program start, only read afterwards.
-const RE2 textMuster("(?s)<w:t(?: [^>]*)?>(.*?)</w:t>", aufBytes());
+// Compiled once at program start, only read afterwards. XML lets any white
+// space follow an element's name, so "<w:t\n>" is a text element too, whose
+// text must count when a paragraph is judged blank.
+const RE2 textMuster("(?s)<w:t(?:[ \t\r\n][^>]*)?>(.*?)</w:t>", aufBytes());
 // The same, and the elements Word and LibreOffice write for a non-breaking
 // hyphen (Ctrl+Shift+-) and an optional hyphen (Ctrl+-), for the
 // paragraphs that hold one.
 const RE2 textOderStrichMuster(
-    "(?s)<w:t(?: [^>]*)?>(.*?)</w:t>|<w:noBreakHyphen ?/>|<w:softHyphen ?/>", aufBytes());
+    "(?s)<w:t(?:[ \t\r\n][^>]*)?>(.*?)</w:t>|<w:noBreakHyphen ?/>|<w:softHyphen ?/>",
+    aufBytes());
 // Counts code points, and finds only keys that are valid UTF-8.
 const RE2 platzhalterMuster(R"(\[[^\[\]]{1,40}\])", RE2::Quiet);
 

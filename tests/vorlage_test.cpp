@@ -255,6 +255,11 @@ TEST(Vorlage, FuelleAbsatzRandfaelle) {
        ""},
       {"unbekannte Schlüssel bleiben",
        "<w:p><w:r><w:t>[firma] [ Firma ] [Unbekannt]</w:t></w:r></w:p>", ""},
+      // XML lets a line break or tab follow the element's name; the text
+      // counts, so the paragraph is not blank.
+      {"Textelement mit Leerraum nach dem Namen",
+       "<w:p><w:r><w:t>[Ansprechpartner]</w:t></w:r><w:r><w:t\n>Hallo</w:t></w:r></w:p>",
+       "<w:p><w:r>" + p + "</w:t></w:r><w:r>" + p + "Hallo</w:t></w:r></w:p>"},
       {"leere Klammern und 41 Zeichen bleiben",
        "<w:p><w:r><w:t>[] [" + std::string(41, 'k') + "]</w:t></w:r></w:p>", ""},
       {"Schlüssel mit 40 Zeichen", "<w:p><w:r><w:t>[" + schluessel40 + "]</w:t></w:r></w:p>",
@@ -1906,8 +1911,9 @@ TEST_F(Brief, FehlerDerVorlage) {
     std::string grund;
   };
   // The platform's own text stands unchanged behind the colon. Beside the
-  // letters' folder: what Explorer's "New > Word document" leaves until Word
-  // first saves it, and a package without any entry.
+  // letters' folder, which opening must leave empty: what Explorer's "New >
+  // Word document" leaves until Word first saves it, and a package without
+  // any entry.
   const std::string fehlt = vorlage("fehlt.docx");
   const std::string leer = dateien::text(ordner_) + "_leer.docx";
   const std::string ohneEintraege = dateien::text(ordner_) + "_ohne.docx";
