@@ -171,7 +171,10 @@ def muster(teilliste):
         if t is None:
             stuecke.append(r"(?:(?!FEHLER:).){1,160}?")
         else:
-            stuecke.append(r"\s+".join(re.escape(w) for w in re.split(r"\s+", t)))
+            # pdftotext may drop a hyphen where a line breaks after it
+            # ("ZIP-" at a line's end and "komprimierter" on the next).
+            stuecke.append(r"\s+".join(re.sub(r"(?<=\w)\\-(?=\w)", r"\\-?", re.escape(w))
+                                       for w in re.split(r"\s+", t)))
     text = "".join(stuecke)
     erstes = teilliste[0]
     if erstes and erstes[0].isalpha():

@@ -484,9 +484,9 @@ EOF
 
 # The guide: its pages rendered, its two pictures, a text that names every
 # message the program can print and every placeholder of the template, and
-# examples that are what the .exe printed above: the first run on the sample,
-# the second on the longer list and the third on the list with rows that get
-# no letter, and the messages of the runs without
+# examples that are what the .exe printed above, in the guide's order: the
+# first run on the sample, the run on the list with rows that get no letter,
+# and the second run on the longer list; and the messages of the runs without
 # inputs, with a workbook that is no ZIP, without the second template and
 # with a template named with its folder.
 anleitung=$wordner/Anleitung.pdf
@@ -501,7 +501,7 @@ else
   fehlt "release: Anleitung mit ${seiten:-0} Seiten, $gerendert gerendert, $bilder Bilder"
 fi
 if python3 scripts/windows/anleitung_pruefen.py "$anleitung" . \
-  --lauf "$arbeit/beispiel.windows.txt" "$arbeit/ergaenzt.windows.txt" "$arbeit/probleme.windows.txt" \
+  --lauf "$arbeit/beispiel.windows.txt" "$arbeit/probleme.windows.txt" "$arbeit/ergaenzt.windows.txt" \
   --meldung "$arbeit/ohne_eingaben.windows.txt" "$arbeit/keine_mappe.windows.txt" \
   "$arbeit/ohne_initiativ.windows.txt" "$arbeit/vorlagenordner.windows.txt"; then
   ok "release: Anleitung nennt jede Meldung und jeden Platzhalter, ihre Beispiele sind echte Ausgaben"
