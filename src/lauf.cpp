@@ -59,10 +59,10 @@ std::string alsText(const kalender::Datum& d) {
 }
 
 // The label of a line, padded so that what follows starts in the column of
-// the letters' file names.
-std::string spalte13(std::string marke) {
-  marke.resize(std::max<std::size_t>(marke.size() + 1, 13), ' ');
-  return marke;
+// the letters' file names, or one blank after a longer label.
+std::string marke(std::string text) {
+  text.resize(std::max<std::size_t>(text.size() + 1, 13), ' ');
+  return text;
 }
 
 // What becomes of one row of "Bewerbungen" in this run.
@@ -168,18 +168,24 @@ class Planer {
   std::set<std::string, std::less<>> vorhanden_;            // templates found
 };
 
+// "„<label>“ in „Meine Daten“" for a key of pflichtangaben; empty for
+// another key.
+std::string inMeinenDaten(std::string_view schluessel) {
+  for (const Pflichtangabe& p : pflichtangaben)
+    if (schluessel == p.schluessel)
+      return "„" + std::string(p.beschriftung) + "“ in „" + std::string(blattMeineDaten) + "“";
+  return {};
+}
+
 // Where the program takes the value of a key it fills itself, for a line
 // that says why an own column or label of that name goes into no letter.
 std::string herkunft(std::string_view schluessel) {
-  for (const Pflichtangabe& p : pflichtangaben)
-    if (schluessel == p.schluessel)
-      return "aus „" + std::string(p.beschriftung) + "“ in „" + std::string(blattMeineDaten) + "“";
+  if (const std::string angabe = inMeinenDaten(schluessel); !angabe.empty()) return "aus " + angabe;
   if (schluessel == platzhalter::ansprechpartner) return "aus Anrede, Titel, Vorname und Nachname";
   if (schluessel == platzhalter::briefanrede) return "aus Anrede, Titel und Nachname";
   if (schluessel == platzhalter::datum) return "mit dem Datum des Tages";
   if (schluessel == platzhalter::meinWohnort)
-    return "mit dem Ort aus „" + std::string(pflichtangaben[2].beschriftung) + "“ in „" +
-           std::string(blattMeineDaten) + "“";
+    return "mit dem Ort aus " + inMeinenDaten(platzhalter::meinePlzUndOrt);
   return "aus der Spalte „" + std::string(schluessel) + "“";
 }
 
@@ -202,7 +208,7 @@ void druckeVerdeckte(const Bewerbungen& liste, const meineDaten& daten, std::ost
     const Hinweis h = hinweis(
         "Ihre Spalte „" + name + "“ kommt in keinen Brief: [" + name + "] füllt das Programm " +
         woher + ". Geben Sie der Spalte einen anderen Namen, wenn ein Brief sie braucht.");
-    aus << spalte13("  Spalte:") << h.text << std::endl;
+    aus << marke("  Spalte:") << h.text << std::endl;
   }
   for (const auto& [name, wert] : daten) {
     if (std::ranges::find(platzhalter::vomLauf, name) == platzhalter::vomLauf.end()) continue;
@@ -211,7 +217,7 @@ void druckeVerdeckte(const Bewerbungen& liste, const meineDaten& daten, std::ost
                 "“ kommt in keinen Brief: [" + name + "] füllt das Programm " + herkunft(name) +
                 ". Geben Sie der Angabe einen anderen Namen, wenn ein Brief sie "
                 "braucht.");
-    aus << spalte13("  Angabe:") << h.text << std::endl;
+    aus << marke("  Angabe:") << h.text << std::endl;
   }
 }
 
@@ -288,7 +294,7 @@ void druckeUnbekannte(const std::vector<Schritt>& plan, const Vorlagen& vorlagen
         " in jedem Brief stehen: So heißt kein Platzhalter des Programms, keine Spalte in „" +
         std::string(blattBewerbungen) + "“ und keine Angabe in „" + std::string(blattMeineDaten) +
         "“. Prüfen Sie die Schreibweise in der Vorlage.");
-    aus << spalte13("  Vorlage:") << h.text << std::endl;
+    aus << marke("  Vorlage:") << h.text << std::endl;
   }
 }
 
@@ -331,7 +337,7 @@ Ergebnis<> fuehreAus(const std::vector<Schritt>& plan, const Vorlagen& vorlagen,
                      Zaehler& z) {
   const std::string datum = alsText(kalender::heute());
   const auto ohneBrief = [&](const Schritt& s, const Hinweis& grund) {
-    aus << spalte13("  Zeile " + std::to_string(s.nummer) + ":") << grund.text << std::endl;
+    aus << marke("  Zeile " + std::to_string(s.nummer) + ":") << grund.text << std::endl;
     ++z.ohneBrief;
   };
   for (const Schritt& s : plan) {
@@ -361,7 +367,7 @@ Ergebnis<> fuehreAus(const std::vector<Schritt>& plan, const Vorlagen& vorlagen,
     if (const std::vector<std::string_view> leer = luecken(vorlage, f); !leer.empty()) {
       const Hinweis h =
           hinweis("leer geblieben: " + aufgezaehlt(leer) + " – bitte im Brief ergänzen.");
-      aus << spalte13("") << h.text << std::endl;
+      aus << marke("") << h.text << std::endl;
     }
   }
   return {};
