@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian 12 packages the project needs. Without arguments: all
-# that building and testing need. "programm": only what building the program
+# that building and testing need (LibreOffice Writer for the tests that have
+# it read and print letters). "programm": only what building the program
 # needs (scripts/beispiel.sh). Other arguments are package names (the
 # scripts that make pictures and the guide name LibreOffice).
 # Idempotent: does nothing when every package is present. Run as root.
@@ -14,7 +15,7 @@ case "${1:-}" in
   "") pakete="$programm libgtest-dev libbenchmark-dev
 g++-mingw-w64-x86-64-posix
 clang-16 libclang-rt-16-dev llvm-16
-poppler-utils" ;;
+poppler-utils libreoffice-writer" ;;
   programm) pakete=$programm ;;
   *) pakete=$* ;;
 esac
