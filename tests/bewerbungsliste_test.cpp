@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "dateien.h"
 #include "testmappe.h"
 
 // A row as a failed comparison shows it.
@@ -374,6 +375,34 @@ TEST(Bewerbungen, ZeilenOhneFirma) {
   ASSERT_EQ(liste->zeilen.size(), 1u);
   EXPECT_EQ(liste->zeilen[0].nummer, 2u);
   EXPECT_EQ(liste->ohneFirma, (std::vector<std::size_t>{3, 7}));
+}
+
+// Formulas that failed in LibreOffice Calc, as the workbook stores their
+// results (tests/daten/lauf/fehlerwerte.*), each named as a German
+// spreadsheet shows it.
+TEST(Bewerbungen, FehlerwerteAusLibreOffice) {
+  auto datei = dateien::liesGanz(std::string(TESTDATEN) + "/lauf/fehlerwerte.xlsx");
+  ASSERT_TRUE(datei.has_value()) << datei.error().text;
+  auto m = mappe::Mappe::ausBytes(std::move(*datei));
+  ASSERT_TRUE(m.has_value()) << m.error().text;
+  const auto liste = leseBewerbungen(*m);
+  ASSERT_TRUE(liste.has_value()) << liste.error().text;
+  const std::vector<std::pair<std::string, std::string>> erwartet = {
+      {"Teilung durch null", "#DIV/0!"}, {"Text statt Zahl", "#WERT!"},
+      {"Bezug gelöscht", "#BEZUG!"},     {"Unbekannte Funktion", "#NAME?"},
+      {"Zahl zu groß", "#ZAHL!"},        {"Schnittmenge leer", "#NULL!"},
+      {"Nicht gefunden", "#NV"},
+  };
+  ASSERT_EQ(liste->zeilen.size(), erwartet.size());
+  for (std::size_t i = 0; i < erwartet.size(); ++i) {
+    const zeile& z = liste->zeilen[i];
+    SCOPED_TRACE(z.firma);
+    EXPECT_EQ(z.firma, erwartet[i].first);
+    const std::optional<Fehlerzelle> f = fehlerzelle(z);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->spalte, "Nachname");
+    EXPECT_EQ(f->wert, erwartet[i].second);
+  }
 }
 
 TEST(Bewerbungen, Fehlerwerte) {

@@ -14,7 +14,9 @@
 #   eigene_spalten      Land, Herrn, divers, titles, own columns and own
 #                       labels, for eigene;
 #   betrag              a template for ../mappe/zahlen.xlsx, whose own column
-#                       "Betrag" holds formatted numbers.
+#                       "Betrag" holds formatted numbers;
+#   fehlerwerte         a sheet "Bewerbungen" alone, each row's surname a
+#                       formula that fails in its own way.
 # The made files are committed, so only whoever changes a source needs
 # LibreOffice.
 set -eu
