@@ -157,6 +157,15 @@ std::string imOrdner(std::string text, const fs::path& ordner) {
 
 class EndeZuEnde : public programmlauf::Pruefstand {
  protected:
+  // A folder with the program and, under the names it looks for, the list
+  // and the template at these paths below tests/daten.
+  fs::path mitDaten(const fs::path& liste, const fs::path& vorlage) {
+    const fs::path ordner = programmOrdner();
+    fs::copy_file(fs::path(TESTDATEN) / liste, ordner / mappenName);
+    fs::copy_file(fs::path(TESTDATEN) / vorlage, ordner / vorlagenName);
+    return ordner;
+  }
+
   // A folder named name with the program and what f puts beside it.
   fs::path bereite(const Fehlerfall& f, const std::string& name) {
     const fs::path ordner = programmOrdner(name);
@@ -425,10 +434,7 @@ TEST_F(EndeZuEnde, TitelUndVorlageAusLibreOffice) {
 // number, every letter with gaps says so, and the whole console text is
 // what the user reads.
 TEST_F(EndeZuEnde, ListeWieImLebenAusLibreOffice) {
-  const fs::path daten = fs::path(TESTDATEN) / "lauf";
-  const fs::path ordner = programmOrdner();
-  fs::copy_file(daten / "wie_im_leben.xlsx", ordner / mappenName);
-  fs::copy_file(daten / "vertippt.docx", ordner / vorlagenName);
+  const fs::path ordner = mitDaten("lauf/wie_im_leben.xlsx", "lauf/vertippt.docx");
   const std::string brief = "  NEU:       Anschreiben Lena Bergmann – ";
   const auto gleicherName = [](int zeile, int erste, const std::string& firma) {
     return "  Zeile " + std::to_string(zeile) + ":   kein Brief an " + firma +
@@ -504,10 +510,7 @@ TEST_F(EndeZuEnde, ListeWieImLebenAusLibreOffice) {
 // fills itself, which the run says once; a letter whose own columns are
 // empty says so under its line.
 TEST_F(EndeZuEnde, EigeneSpaltenUndAnschriftenAusLibreOffice) {
-  const fs::path daten = fs::path(TESTDATEN) / "lauf";
-  const fs::path ordner = programmOrdner();
-  fs::copy_file(daten / "eigene_spalten.xlsx", ordner / mappenName);
-  fs::copy_file(daten / "eigene.docx", ordner / vorlagenName);
+  const fs::path ordner = mitDaten("lauf/eigene_spalten.xlsx", "lauf/eigene.docx");
   const std::string brief = "  NEU:       Anschreiben Lena Bergmann – ";
   const std::string erwartet =
       banner +
@@ -570,9 +573,7 @@ TEST_F(EndeZuEnde, EigeneSpaltenUndAnschriftenAusLibreOffice) {
 // mappe/zahlen.*: a salary, a decimal and an amount with cents in the own
 // column "Betrag") reach the letter as LibreOffice itself shows them.
 TEST_F(EndeZuEnde, ZahlenImBriefWieLibreOfficeSieDeutschZeigt) {
-  const fs::path ordner = programmOrdner();
-  fs::copy_file(fs::path(TESTDATEN) / "mappe" / "zahlen.xlsx", ordner / mappenName);
-  fs::copy_file(fs::path(TESTDATEN) / "lauf" / "betrag.docx", ordner / vorlagenName);
+  const fs::path ordner = mitDaten("mappe/zahlen.xlsx", "lauf/betrag.docx");
   ASSERT_EQ(starte(ordner).code, 0);
   const std::vector<std::pair<std::string, std::string>> briefe = {
       {"Müller & Söhne GmbH (Buchhalterin)", "45.000 €"},
