@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes plattform/zeichenreferenz_tabelle.inc: the named character references
+"""Writes plattform/text/zeichenreferenz_tabelle.inc: the named character references
 of HTML, taken from Python's html.entities.html5, as C++ table rows sorted by
 name (byte order) for binary search. Names that work without a semicolon
 appear twice, with and without it, as in the source table.
@@ -24,7 +24,7 @@ def main():
     ]
     for name in names:
         lines.append('{"%s", %s},' % (name, cxx_string(html.entities.html5[name])))
-    ziel = pathlib.Path(__file__).resolve().parent.parent / "plattform" / "zeichenreferenz_tabelle.inc"
+    ziel = pathlib.Path(__file__).resolve().parent.parent / "plattform" / "text" / "zeichenreferenz_tabelle.inc"
     ziel.write_text("\n".join(lines) + "\n", encoding="ascii")
 
 

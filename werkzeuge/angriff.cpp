@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../plattform/zipformat.h"
+#include "../plattform/archiv/zipformat.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ placeholder without an entry in the guide fails:
     hinweis(...) call the same way (why a row gets no letter, what a letter
     left empty, ...);
   - the reasons the workbook reader gives for a workbook it cannot open: the
-    literals of the fehler(...) calls in plattform/mappe.cpp that put nothing
+    literals of the fehler(...) calls in plattform/mappe/mappe.cpp that put nothing
     together, so that each literal is a whole text;
   - the reasons of the template message (VORLAGEN_GRUENDE below), each in
     the whole message "Die Vorlage … lässt sich nicht öffnen: <grund>";
@@ -260,7 +260,7 @@ def benannt(text, baum):
     if vorlage is None:
         sys.exit("die Meldung zur Vorlage ist nicht mehr in src/ zu finden")
 
-    mappe = (baum / "plattform/mappe.cpp").read_text(encoding="utf-8")
+    mappe = (baum / "plattform/mappe/mappe.cpp").read_text(encoding="utf-8")
     gruende = set()
     for argument in aufrufe(mappe, "fehler"):
         if "+" not in LITERAL.sub('""', argument):

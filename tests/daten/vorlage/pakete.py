@@ -402,7 +402,7 @@ def kommentarSignatur():
 
 
 # The fields of a central directory record and of a local header that
-# are changed below (APPNOTE 6.3, as plattform/zipformat.h names them).
+# are changed below (APPNOTE 6.3, as plattform/archiv/zipformat.h names them).
 ZENTRAL_LAENGE, ZENTRAL_GROESSE = 46, 24
 LOKAL_LAENGE, LOKAL_NAME, LOKAL_ZUSATZ = 30, 26, 28
 
