@@ -15,8 +15,9 @@ placeholder without an entry in the guide fails:
     hinweis(...) call the same way (why a row gets no letter, what a letter
     left empty, ...);
   - the reasons the workbook reader gives for a workbook it cannot open: the
-    literals of the fehler(...) calls in plattform/mappe/mappe.cpp that put nothing
-    together, so that each literal is a whole text;
+    literals of the fehler(...) calls in plattform/mappe/mappe.cpp (where it
+    opens the package) that put nothing together, so that each literal is a
+    whole text;
   - the reasons of the template message (VORLAGEN_GRUENDE below), each in
     the whole message "Die Vorlage … lässt sich nicht öffnen: <grund>";
   - every placeholder key "[...]" of a letter, every label of "Meine Daten"
