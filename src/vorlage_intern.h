@@ -1,16 +1,18 @@
 // What the files of the unit vorlage share among themselves; nothing outside
 // the unit includes it.
 //
-//   vorlage_absatz.cpp    the text elements of a paragraph: placeholders,
-//                         values, escaping (fuelleAbsatz, escapeXML)
-//   vorlage_tagleser.cpp  the markup of a part, piece by piece
-//   vorlage_bloecke.cpp   the blocks of a part and which blank paragraphs go
-//                         (fuelleXML)
-//   vorlage_linkziele.cpp the targets of links: relationship parts and
-//                         HYPERLINK fields (fuelleBeziehungen)
-//   vorlage_daten.cpp     data parts (fuelleElementtexte)
-//   vorlage_brief.cpp     the letter's package (Vorlage, schreibeBrief)
-//   vorlage_pruefen.cpp   why a template cannot be used, in the user's words
+//   vorlage_platzhalter.cpp  placeholders and the values of their keys
+//                            (wertFuer, sichtbar), escaping (escapeXML),
+//                            line ends as XML reads them
+//   vorlage_absatz.cpp       the text elements of a paragraph (fuelleAbsatz)
+//   vorlage_tagleser.cpp     the markup of a part, piece by piece
+//   vorlage_bloecke.cpp      the blocks of a part and which blank paragraphs
+//                            go (fuelleXML)
+//   vorlage_linkziele.cpp    the targets of links: relationship parts and
+//                            HYPERLINK fields (fuelleBeziehungen)
+//   vorlage_daten.cpp        data parts (fuelleElementtexte)
+//   vorlage_brief.cpp        the letter's package (Vorlage, schreibeBrief)
+//   vorlage_pruefen.cpp      why a template cannot be used, in the user's words
 #pragma once
 
 #include <cstddef>
@@ -31,16 +33,13 @@ class Leser;
 struct Mangel;
 }  // namespace archiv
 
-// --- Text and placeholders (vorlage_absatz.cpp) ------------------------------
-
 // s[start, ende): a stretch of the bytes of a part.
 struct Spanne {
   std::size_t start;
   std::size_t ende;
 };
 
-// s with each raw CR LF and each lone CR written as LF, as XML reads them.
-[[nodiscard]] std::string mitZeilenvorschueben(std::string_view s);
+// --- Placeholders (vorlage_platzhalter.cpp) ----------------------------------
 
 // The keys a template's placeholders have, each once, in the order first
 // found.
@@ -88,6 +87,14 @@ struct Platzhalter {
 // at 0 and go on from the end of each one found.
 [[nodiscard]] std::optional<Platzhalter> naechsterPlatzhalter(std::string_view text,
                                                               std::size_t von, const Werte& w);
+
+// Appends s to aus as escapeXML() writes it; whether s holds only white space.
+bool haengeMaskiertAn(Puffer& aus, std::string_view s);
+
+// s with each raw CR LF and each lone CR written as LF, as XML reads them.
+[[nodiscard]] std::string mitZeilenvorschueben(std::string_view s);
+
+// --- One paragraph's texts (vorlage_absatz.cpp) ------------------------------
 
 // What filling a paragraph's text elements gave: whether a known
 // placeholder was replaced, and whether then every working text is blank.
