@@ -17,24 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "briefwerte.h"
 #include "klammer.h"
 #include "pruefe.h"
 #include "vorlage.h"
 #include "zeichenreferenz.h"
 
 namespace {
-
-// Values with blanks, umlauts, line ends, "&", "?", "#" and brackets.
-const felder& werte() {
-  static const felder f = {
-      {"Firma", "Müller & Söhne <KG>?#"},
-      {"Ansprechpartner", ""},
-      {"Stelle", "[Firma]"},
-      {"Mein Wohnort", "Dresden\r\nAltstadt"},
-      {"Meine E-Mail", "anna+post@example.org"},
-  };
-  return f;
-}
 
 // What expat reads of a part, in order: each start tag as "<", its name and
 // attributes, with the Target of an external Relationship apart; each end
@@ -93,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   const std::string_view xml(reinterpret_cast<const char*>(daten), groesse);
   PRUEFE(fuelleBeziehungen(xml, felder{}) == xml);
 
-  const std::string aus = fuelleBeziehungen(xml, werte());
+  const std::string aus = fuelleBeziehungen(xml, schwereBriefwerte);
   if (!klammerDarin(zeichenreferenz::dekodiere(xml))) PRUEFE(aus == xml);
 
   const std::optional<Gelesen> vorher = lies(xml);

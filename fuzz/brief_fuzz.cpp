@@ -16,32 +16,13 @@
 #include <string>
 
 #include "archiv.h"
+#include "briefwerte.h"
 #include "dateien.h"
 #include "paketmutator.h"
 #include "pruefe.h"
 #include "vorlage.h"
 
 namespace {
-
-const felder& briefwerte() {
-  static const felder f = {
-      {"Firma", "Beispiel & Co. <KG>"},
-      {"Ansprechpartner", ""},
-      {"Strasse", "Hauptstraße 1"},
-      {"PLZ", "01067"},
-      {"Ort", "Dresden"},
-      {"Stelle", "[Firma]"},
-      {"Briefanrede", "Sehr geehrte Damen und Herren"},
-      {"Datum", "16.12.2026"},
-      {"Mein Wohnort", "Dresden"},
-      {"Mein Name", "Anna Beispiel"},
-      {"Meine Straße", "Weg 2"},
-      {"Meine PLZ und Ort", "01067 Dresden"},
-      {"Mein Telefon", "0351 123"},
-      {"Meine E-Mail", "anna@example.org"},
-  };
-  return f;
-}
 
 // A folder of this process's own, in memory where the system offers one.
 const std::string& ordner() {
@@ -77,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   }
 
   const Ergebnis<Vorlage> geoeffnet = Vorlage::oeffne(vorlage);
-  const Ergebnis<> geschrieben = geoeffnet ? schreibeBrief(*geoeffnet, ziel, briefwerte())
+  const Ergebnis<> geschrieben = geoeffnet ? schreibeBrief(*geoeffnet, ziel, schwereBriefwerte)
                                            : std::unexpected(geoeffnet.error());
   PRUEFE(!dateien::gibtEs(ziel + ".tmp"));
   PRUEFE(geoeffnet ? geschrieben.has_value() : geoeffnet.error().text.ends_with("."));

@@ -19,24 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "briefwerte.h"
 #include "pruefe.h"
 #include "vorlage.h"
 #include "zeichenreferenz.h"
 
 namespace {
-
-// The keys of the dictionary's placeholders, and values with line ends,
-// markup characters and brackets.
-const felder& werte() {
-  static const felder f = {
-      {"Firma", "Beispiel & Co. <KG>"},
-      {"Ansprechpartner", ""},
-      {"Stelle", "[Firma]"},
-      {"Mein Wohnort", "Dresden\r\nAltstadt\rNord"},
-      {"Datum", "16.12.2026\n"},
-  };
-  return f;
-}
 
 using Spannen = std::vector<std::pair<std::size_t, std::size_t>>;  // start, end
 
@@ -85,7 +73,8 @@ bool hatPlatzhalter(std::string_view roh) {
   for (std::size_t auf = text.find('['); auf != std::string::npos; auf = text.find('[', auf + 1)) {
     const std::size_t zu = text.find_first_of("[]", auf + 1);
     if (zu == std::string::npos) return false;
-    if (text[zu] == ']' && wertFuer(werte(), std::string_view(text).substr(auf + 1, zu - auf - 1)))
+    if (text[zu] == ']' &&
+        wertFuer(schwereBriefwerte, std::string_view(text).substr(auf + 1, zu - auf - 1)))
       return true;
   }
   return false;
@@ -97,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   const std::string_view xml(reinterpret_cast<const char*>(daten), groesse);
   PRUEFE(fuelleElementtexte(xml, felder{}) == xml);
 
-  const std::string aus = fuelleElementtexte(xml, werte());
+  const std::string aus = fuelleElementtexte(xml, schwereBriefwerte);
   if (zeichenreferenz::dekodiere(xml).find('[') == std::string::npos) PRUEFE(aus == xml);
 
   const std::optional<Spannen> vorher = markup(xml);

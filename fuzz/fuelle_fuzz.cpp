@@ -35,32 +35,13 @@
 #include <string_view>
 #include <vector>
 
+#include "briefwerte.h"
 #include "klammer.h"
 #include "pruefe.h"
 #include "vorlage.h"
 #include "zeichenreferenz.h"
 
 namespace {
-
-const felder& briefwerte() {
-  static const felder f = {
-      {"Firma", "Beispiel & Co. <KG>"},
-      {"Ansprechpartner", ""},
-      {"Strasse", "Hauptstraße 1\nHinterhaus"},
-      {"PLZ", "01067"},
-      {"Ort", "Dresden\r\nNeustadt\r"},
-      {"Stelle", "[Firma]"},
-      {"Briefanrede", "Sehr geehrte Damen und Herren"},
-      {"Datum", "16.12.2026"},
-      {"Mein Wohnort", " \t "},
-      {"Mein Name", "Anna Beispiel"},
-      {"Meine Straße", "Weg 2"},
-      {"Meine PLZ und Ort", "01067 Dresden"},
-      {"Mein Telefon", "0351 123"},
-      {"Meine E-Mail", "anna@example.org"},
-  };
-  return f;
-}
 
 // The element tree of a part: names and attributes, no character data.
 struct Knoten {
@@ -170,7 +151,7 @@ struct Halt {
 // calls it blank, and it holds nothing that keeps it.
 bool darfGehen(std::string_view xml, const Baum& vorher, std::size_t p) {
   const Knoten& k = vorher.knoten[p];
-  if (!fuelleAbsatz(xml.substr(k.start, k.ende - k.start), briefwerte()).leer) return false;
+  if (!fuelleAbsatz(xml.substr(k.start, k.ende - k.start), schwereBriefwerte).leer) return false;
   Halt h;
   h.sammle(vorher, p);
   return !h.gebunden && h.felder == 0;
@@ -261,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   const std::string_view xml(reinterpret_cast<const char*>(daten), groesse);
   PRUEFE(fuelleXML(xml, felder{}) == xml);
 
-  const std::string aus = fuelleXML(xml, briefwerte());
+  const std::string aus = fuelleXML(xml, schwereBriefwerte);
   if (!klammerDarin(zeichenreferenz::dekodiere(xml))) PRUEFE(aus == xml);
 
   Baum vorher;
@@ -280,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   Baum gezaehlt;
   if (vorher.hoechsteTiefe > 256 || !lies(mitNummern, gezaehlt)) return 0;
   Baum gefuellt;
-  PRUEFE(lies(fuelleXML(mitNummern, briefwerte()), gefuellt));
+  PRUEFE(lies(fuelleXML(mitNummern, schwereBriefwerte), gefuellt));
   PRUEFE(entspricht(mitNummern, gezaehlt, 0, gefuellt, 0));
   return 0;
 }

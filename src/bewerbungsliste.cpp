@@ -42,32 +42,22 @@ std::string zelle(const std::vector<std::string>& reihe, const Spalten& spalten,
   return std::string(text::trimme(reihe[it->second]));
 }
 
-// The ending of a template's file name.
-constexpr std::string_view endung = ".docx";
-
 bool endetAufDocx(std::string_view name) {
-  return name.size() >= endung.size() &&
-         text::gleichOhneGross(name.substr(name.size() - endung.size()), endung);
+  return name.size() >= docxEndung.size() &&
+         text::gleichOhneGross(name.substr(name.size() - docxEndung.size()), docxEndung);
 }
 
-// A control character (U+0000 to U+001F) is in no file name; a NUL, which a
-// cell may code as _x0000_, would even cut the path short and name another
-// file.
-bool hatSteuerzeichen(std::string_view s) {
-  return std::ranges::any_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-// Windows takes a file name whose part before the first "." is one of these,
-// in any letter case and with blanks behind it, for a device: "NUL.txt" and
-// "con .docx" are no files, and reading "CON.docx" waits for the console.
-constexpr std::array<std::string_view, 22> geraete = {
-    "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
-    "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
-
-bool istGeraet(std::string_view stamm) {
-  std::string_view vorn = stamm.substr(0, stamm.find('.'));
-  while (vorn.ends_with(' ')) vorn.remove_suffix(1);
-  return std::ranges::find(geraete, text::klein(vorn)) != geraete.end();
+// Whether the cell names a file other than one in the program's folder: a
+// path (with a folder, a drive or a stream), a stem "." or "..", a device
+// of Windows ("CON.docx" would wait for the console), or a name with a
+// control character, which no file has (a NUL, which a cell may code as
+// _x0000_, would even cut the path short and name another file). A name
+// with another character Windows forbids is a file that is not there,
+// which the caller tells.
+bool nenntAnderes(std::string_view vorlage, std::string_view stamm) {
+  return vorlage.find_first_of(dateien::pfadzeichen) != std::string_view::npos ||
+         std::ranges::any_of(vorlage, dateien::istSteuerzeichen) || stamm == "." || stamm == ".." ||
+         dateien::istGeraet(stamm);
 }
 
 // Each column of bewerbungsspalten with the field of zeile it fills, in the
@@ -333,15 +323,14 @@ Ergebnis<std::string> vorlagendatei(const zeile& z) {
   if (z.vorlage.empty()) return std::string(vorlagenName);
   const bool mitEndung = endetAufDocx(z.vorlage);
   const std::string_view stamm =
-      std::string_view(z.vorlage).substr(0, z.vorlage.size() - (mitEndung ? endung.size() : 0));
-  if (z.vorlage.find_first_of("/\\:") != std::string::npos || hatSteuerzeichen(z.vorlage) ||
-      stamm == "." || stamm == ".." || istGeraet(stamm)) {
+      std::string_view(z.vorlage).substr(0, z.vorlage.size() - (mitEndung ? docxEndung.size() : 0));
+  if (nenntAnderes(z.vorlage, stamm)) {
     return fehler("in der Spalte „" + std::string(spalte::vorlage) + "“ steht für " + z.firma +
                   " " + dateien::zitiert(z.vorlage) +
                   ". Dort darf nur der Name einer Vorlage im Ordner des Programms stehen, ohne "
                   "Ordner davor, zum Beispiel \"Anschreiben_Initiativ\".");
   }
-  return mitEndung ? z.vorlage : z.vorlage + std::string(endung);
+  return mitEndung ? z.vorlage : z.vorlage + std::string(docxEndung);
 }
 
 std::optional<std::string_view> fehlerwert(std::string_view zelle) {

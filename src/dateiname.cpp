@@ -1,13 +1,10 @@
 #include "dateiname.h"
 
-#include <re2/re2.h>
-
+#include "dateien.h"
+#include "namen.h"
 #include "text.h"
 
 namespace {
-
-// Compiled once at program start, only read afterwards.
-const RE2 ungueltigeZeichen(R"([<>:"/\\|?*\x00-\x1f])", RE2::Quiet);
 
 // The first n code points of s (an invalid byte counts as one).
 std::string_view anfang(std::string_view s, std::size_t n) {
@@ -21,10 +18,13 @@ std::string_view anfang(std::string_view s, std::size_t n) {
 std::string dateiname(std::string_view name, const zeile& z) {
   std::string roh = "Anschreiben " + std::string(name) + " – " + z.firma;
   if (!z.stelle.empty()) roh += " (" + z.stelle + ")";
-  RE2::GlobalReplace(&roh, ungueltigeZeichen, "");
+  std::erase_if(roh, [](char c) {
+    return dateien::istSteuerzeichen(c) ||
+           dateien::verboteneZeichen.find(c) != std::string_view::npos;
+  });
 
   const std::string einfach = text::einfacheLeerzeichen(roh);
   std::string_view kurz = anfang(einfach, dateinamenHoechstlaenge);
   while (!kurz.empty() && (kurz.back() == '.' || kurz.back() == ' ')) kurz.remove_suffix(1);
-  return std::string(kurz) + ".docx";
+  return std::string(kurz) + std::string(docxEndung);
 }

@@ -12,8 +12,8 @@ inline constexpr std::size_t dateinamenHoechstlaenge = 120;
 
 // "Anschreiben <name> – <firma> (<stelle>).docx", without the parenthesis when
 // stelle is empty. The characters that Windows forbids in file names
-// (< > : " / \ | ? * and the controls U+0000 to U+001F) are removed, not
-// replaced; white space runs become one blank, the text is cut to
+// (< > : " / \ | ? * and the controls U+0000 to U+001F, see dateien.h) are
+// removed, not replaced; white space runs become one blank, the text is cut to
 // dateinamenHoechstlaenge code points and then loses trailing dots and blanks
 // before ".docx" is appended. So the same inputs always give the same name,
 // and the name is at most dateinamenHoechstlaenge + 5 code points.

@@ -28,6 +28,9 @@ inline constexpr std::string_view mappenName = "Bewerbungsliste.xlsx";
 inline constexpr std::string_view vorlagenName = "Anschreiben_Vorlage.docx";
 inline constexpr std::string_view ausgabeName = "Bewerbungen";
 
+// The ending of every template's and letter's file name.
+inline constexpr std::string_view docxEndung = ".docx";
+
 // The workbook's two sheets.
 inline constexpr std::string_view blattMeineDaten = "Meine Daten";
 inline constexpr std::string_view blattBewerbungen = "Bewerbungen";

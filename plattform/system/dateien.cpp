@@ -1,5 +1,7 @@
 #include "dateien.h"
 
+#include <algorithm>
+#include <array>
 #include <system_error>
 #include <utility>
 
@@ -29,6 +31,15 @@ std::string letzterTeil(std::string_view p) { return text(pfad(p).filename()); }
 std::string zitiert(std::string_view p) {
   constexpr bool windows = std::filesystem::path::preferred_separator == '\\';
   return text::zitiert(p, windows ? text::Rueckstrich::einfach : text::Rueckstrich::doppelt);
+}
+
+bool istGeraet(std::string_view name) {
+  constexpr std::array<std::string_view, 22> geraete = {
+      "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+      "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+  std::string_view vorn = name.substr(0, name.find('.'));
+  while (vorn.ends_with(' ')) vorn.remove_suffix(1);
+  return std::ranges::find(geraete, text::klein(vorn)) != geraete.end();
 }
 
 bool gibtEs(std::string_view p) {

@@ -31,6 +31,21 @@ namespace dateien {
 // The last component of a path ("Bewerbungsliste.xlsx" of ".../Bewerbungsliste.xlsx").
 [[nodiscard]] std::string letzterTeil(std::string_view pfad);
 
+// Windows' rules for the name of a file, which the program keeps on every
+// system, so that it names and refuses files alike everywhere:
+// - a name holds no control character (U+0000 to U+001F, istSteuerzeichen)
+//   and none of verboteneZeichen; of them, pfadzeichen make it a path, with
+//   a folder, a drive or a stream;
+// - a name whose part before the first ".", without blanks at its end and
+//   in any letter case, is CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9
+//   names a device (istGeraet): "nul.docx", "Con .Brief".
+inline constexpr std::string_view verboteneZeichen = "<>:\"/\\|?*";
+inline constexpr std::string_view pfadzeichen = "/\\:";
+[[nodiscard]] constexpr bool istSteuerzeichen(char c) {
+  return static_cast<unsigned char>(c) < 0x20;
+}
+[[nodiscard]] bool istGeraet(std::string_view name);
+
 // Status query: whether anything (file, folder, link target) stands at pfad.
 // Any failure of the query counts as "no".
 [[nodiscard]] bool gibtEs(std::string_view pfad);
