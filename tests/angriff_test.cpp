@@ -1,8 +1,10 @@
-// Hostile inputs and a letter writer whose disk or folder fails it. Every
-// case ends in a clear error or a normal result; letters written before a
+// The program whose disk or output folder fails it while it writes its
+// letters. Every case ends in a clear error; letters written before a
 // failure stay, the inputs stay untouched, and no ".tmp" file is left behind.
+// (Hostile workbooks and templates are the readers' own tests: mappe_test.cpp
+// and the vorlage tests.)
 //
-// The run-level cases start the built program in a folder of its own (see
+// The cases start the built program in a folder of its own (see
 // programmlauf.h). A full disk is a ".tmp" path that leads to /dev/full, and
 // where the system lets us mount (root outside a restricted container) also a
 // real tmpfs that fills up; a read-only output folder is a read-only tmpfs for
@@ -23,8 +25,6 @@
 #include "namen.h"
 #include "programmlauf.h"
 #include "testmappe.h"
-#include "vorlage.h"
-#include "xmlstrom.h"
 
 namespace {
 
@@ -171,143 +171,6 @@ TEST_F(Angriff, SchreibgeschuetzterAusgabeordner) {
   EXPECT_EQ(a.code, 1);
   EXPECT_TRUE(namenIn(ausgabe).empty());
   vorher.unveraendert(ordner);
-}
-
-// --- Hostile workbooks and templates -----------------------------------------
-
-// A workbook whose sheet "Bewerbungen" (or shared strings) is the given XML,
-// declared with size angegeben.
-std::string mappeMitTeil(const std::string& teil, std::string xml, std::uint32_t angegeben) {
-  Mappenteile teile;
-  teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDatenBlatt)},
-                    {std::string(blattBewerbungen), blattXml({bewerbungsKopf()})}};
-  if (teil == "xl/sharedStrings.xml") teile.sharedStrings = "<sst/>";
-  std::vector<ZipEintrag> eintraege = mappenTeile(teile);
-  for (ZipEintrag& e : eintraege) {
-    if (e.name != teil) continue;
-    e.inhalt = std::move(xml);
-    e.angegebeneGroesse = angegeben;
-  }
-  return zip(eintraege);
-}
-
-// Sheet XML of one row of cells at these references.
-std::string zeileMit(const std::vector<std::pair<std::string, std::string>>& zellen) {
-  std::string xml = "<worksheet><sheetData><row r=\"1\">";
-  for (const auto& [ref, text] : zellen)
-    xml += "<c r=\"" + ref + "1\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
-  return xml + "</row></sheetData></worksheet>";
-}
-
-TEST(AngriffMappe, EntpacktGroesserAlsAngegeben) {
-  // 8 MiB of blanks where the header promises 1000 bytes.
-  const std::string riesig =
-      "<worksheet><sheetData>" + std::string(8 << 20, ' ') + "</sheetData></worksheet>";
-  const std::string blatt = mappeMitTeil("xl/worksheets/sheet2.xml", riesig, 1000);
-  auto m = mappe::Mappe::ausBytes(blatt);
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->zeilen(blattBewerbungen).error().text,
-            "xl/worksheets/sheet2.xml ist entpackt größer als angegeben");
-  EXPECT_EQ(leseBewerbungen(*m).error().text,
-            "in Bewerbungsliste.xlsx fehlt das Blatt \"Bewerbungen\"");
-
-  const std::string texte =
-      mappeMitTeil("xl/sharedStrings.xml", "<sst>" + std::string(8 << 20, ' ') + "</sst>", 1000);
-  EXPECT_EQ(mappe::Mappe::ausBytes(texte).error().text,
-            "xl/sharedStrings.xml ist entpackt größer als angegeben");
-}
-
-TEST(AngriffMappe, SpalteXFDIstDieLetzte) {
-  struct Fall {
-    std::string ref;
-    std::string ergebnis;  // the last cell's text, or the reader's error
-  };
-  for (const Fall& f : std::vector<Fall>{
-           {"XFD", "ganz rechts"},
-           {"XFE", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"XFE1\""},
-           {"AAAAA", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"AAAAA1\""}}) {
-    SCOPED_TRACE(f.ref);
-    Mappenteile teile;
-    teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDatenBlatt)},
-                      {std::string(blattBewerbungen),
-                       zeileMit({{"A", std::string(spalte::firma)}, {f.ref, "ganz rechts"}})}};
-    auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
-    ASSERT_TRUE(mappe);
-    auto zeilen = mappe->zeilen(blattBewerbungen);
-    if (!zeilen) {
-      EXPECT_EQ(zeilen.error().text, f.ergebnis);
-      continue;
-    }
-    ASSERT_EQ(zeilen->size(), 1u);
-    ASSERT_EQ((*zeilen)[0].size(), static_cast<std::size_t>(mappe::hoechsteSpalte));
-    EXPECT_EQ((*zeilen)[0].back(), f.ergebnis);
-  }
-}
-
-TEST(AngriffMappe, TiefVerschachtelteZelle) {
-  // expat holds every open element, so depth costs memory: the reader stops
-  // at xmlstrom::hoechsteTiefe levels. Below that a cell is read like any
-  // other; only its text counts.
-  struct Fall {
-    std::size_t tiefe;
-    std::string ergebnis;  // the cell's text, or the reader's error
-  };
-  for (const Fall& f : std::vector<Fall>{
-           {xmlstrom::hoechsteTiefe - 10, "Firma"},
-           {100000, "xl/worksheets/sheet2.xml ist zu tief verschachtelt (mehr als 1000 Ebenen)"}}) {
-    SCOPED_TRACE(f.tiefe);
-    std::string tief;
-    for (std::size_t i = 0; i < f.tiefe; ++i) tief += "<x>";
-    tief += "<t>Firma</t>";
-    for (std::size_t i = 0; i < f.tiefe; ++i) tief += "</x>";
-    Mappenteile teile;
-    teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDatenBlatt)},
-                      {std::string(blattBewerbungen),
-                       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
-                           tief + "</is></c></row></sheetData></worksheet>"}};
-    auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
-    ASSERT_TRUE(mappe);
-    auto zeilen = mappe->zeilen(blattBewerbungen);
-    if (zeilen)
-      EXPECT_EQ(*zeilen, (mappe::Zeilen{{f.ergebnis}}));
-    else
-      EXPECT_EQ(zeilen.error().text, f.ergebnis);
-  }
-}
-
-// Text boxes nest paragraphs in paragraphs; a hostile template nests them
-// deep. Every level is filled in its own text.
-TEST(AngriffVorlage, TiefVerschachtelteAbsaetzeWerdenAlleGefuellt) {
-  const felder f = {{"Firma", "Muster GmbH"}};
-  std::string vorher = "<w:body>", nachher = "<w:body>";
-  for (int i = 0; i < 300; ++i) {
-    vorher += "<w:p><w:r><w:t>[Firma]</w:t></w:r>";
-    nachher += "<w:p><w:r><w:t xml:space=\"preserve\">Muster GmbH</w:t></w:r>";
-  }
-  for (int i = 0; i < 300; ++i) {
-    vorher += "</w:p>";
-    nachher += "</w:p>";
-  }
-  EXPECT_EQ(fuelleXML(vorher + "</w:body>", f), nachher + "</w:body>");
-}
-
-// Many placeholders in one text element, and one of them split over the
-// next element, which holds many more.
-TEST(AngriffVorlage, VielePlatzhalterInEinemTextelement) {
-  const felder f = {{"Firma", "Muster & Co"}, {"Ort", "Dresden"}};
-  std::string erster, zweiter, erwartetErster, erwartetZweiter;
-  for (int i = 0; i < 2000; ++i) {
-    erster += "[Ort] ";
-    erwartetErster += "Dresden ";
-    zweiter += " [Ort]";
-    erwartetZweiter += " Dresden";
-  }
-  const std::string absatz =
-      "<w:p><w:r><w:t>" + erster + "[Fir</w:t></w:r><w:r><w:t>ma]" + zweiter + "</w:t></w:r></w:p>";
-  const std::string erwartet = "<w:p><w:r><w:t xml:space=\"preserve\">" + erwartetErster +
-                               "Muster &amp; Co</w:t></w:r><w:r><w:t xml:space=\"preserve\">" +
-                               erwartetZweiter + "</w:t></w:r></w:p>";
-  EXPECT_EQ(fuelleXML("<w:body>" + absatz + "</w:body>", f), "<w:body>" + erwartet + "</w:body>");
 }
 
 }  // namespace

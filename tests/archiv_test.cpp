@@ -133,7 +133,7 @@ TEST(Archiv, KopfdatenUeberlebenDasKopieren) {
 
 // More than 65535 entries take the Zip64 end records; libzip finds every
 // entry again.
-TEST(Archiv, VieleEintraegeMitZip64) {
+TEST(ArchivLangsam, VieleEintraegeMitZip64) {
   std::string bytes;
   archiv::Schreiber s(anhaengen(bytes));
   archiv::Kopf k;

@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "bewerbungsliste.h"
 #include "dateien.h"
 #include "testmappe.h"
+#include "xmlstrom.h"
 #include "zipformat.h"
 
 namespace {
@@ -275,7 +277,7 @@ TEST(Mappe, FindetTeileUeberBeziehungen) {
   EXPECT_EQ(zeilenAus(m, "zwei"), (Zeilen{{"geteilt"}}));
 }
 
-TEST(Mappe, GrenzenDerTabelle) {
+TEST(MappeLangsam, GrenzenDerTabelle) {
   // A lone cell at the last column (XFD) of the last row is legal.
   const std::string letzte = std::to_string(mappe::hoechsteZeile);
   const auto ecke = zeilenAus(Mappe::ausBytes(mitDaten("<row r=\"" + letzte + "\"><c r=\"XFD" +
@@ -488,7 +490,7 @@ TEST(Mappe, FehlerBeimLesenEinesBlatts) {
   }
 }
 
-TEST(Mappe, EntpacktNieMehrAlsAngegeben) {
+TEST(MappeLangsam, EntpacktNieMehrAlsAngegeben) {
   // A sheet that claims 200 bytes but inflates to 50 MB of XML.
   std::string bombe =
       R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
@@ -522,6 +524,112 @@ TEST(Mappe, SchliessenUndVerschieben) {
   EXPECT_EQ(zeilenAus(verschoben, "Blatt"), (Zeilen{{"x"}}));
   verschoben.schliesse();
   EXPECT_EQ(fehlerVon(verschoben, "Blatt"), "die Mappe ist geschlossen");
+}
+
+// ---------------------------------------------------------------------------
+// Hostile workbooks.
+
+const Zeilen meineDatenBlatt = meineDatenZeilen(
+    {"Lena Bergmann", "Gartenweg 7", "04109 Leipzig", "0341 2345678", "lena.bergmann@example.de"});
+
+// A workbook whose sheet "Bewerbungen" (or shared strings) is the given XML,
+// declared with size angegeben.
+std::string mappeMitTeil(const std::string& teil, std::string xml, std::uint32_t angegeben) {
+  Mappenteile teile;
+  teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDatenBlatt)},
+                    {std::string(blattBewerbungen), blattXml({bewerbungsKopf()})}};
+  if (teil == "xl/sharedStrings.xml") teile.sharedStrings = "<sst/>";
+  std::vector<ZipEintrag> eintraege = mappenTeile(teile);
+  for (ZipEintrag& e : eintraege) {
+    if (e.name != teil) continue;
+    e.inhalt = std::move(xml);
+    e.angegebeneGroesse = angegeben;
+  }
+  return zip(eintraege);
+}
+
+// Sheet XML of one row of cells at these references.
+std::string zeileMit(const std::vector<std::pair<std::string, std::string>>& zellen) {
+  std::string xml = "<worksheet><sheetData><row r=\"1\">";
+  for (const auto& [ref, text] : zellen)
+    xml += "<c r=\"" + ref + "1\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+  return xml + "</row></sheetData></worksheet>";
+}
+
+TEST(AngriffMappe, EntpacktGroesserAlsAngegeben) {
+  // 8 MiB of blanks where the header promises 1000 bytes.
+  const std::string riesig =
+      "<worksheet><sheetData>" + std::string(8 << 20, ' ') + "</sheetData></worksheet>";
+  const std::string blatt = mappeMitTeil("xl/worksheets/sheet2.xml", riesig, 1000);
+  auto m = mappe::Mappe::ausBytes(blatt);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->zeilen(blattBewerbungen).error().text,
+            "xl/worksheets/sheet2.xml ist entpackt größer als angegeben");
+  EXPECT_EQ(leseBewerbungen(*m).error().text,
+            "in Bewerbungsliste.xlsx fehlt das Blatt \"Bewerbungen\"");
+
+  const std::string texte =
+      mappeMitTeil("xl/sharedStrings.xml", "<sst>" + std::string(8 << 20, ' ') + "</sst>", 1000);
+  EXPECT_EQ(mappe::Mappe::ausBytes(texte).error().text,
+            "xl/sharedStrings.xml ist entpackt größer als angegeben");
+}
+
+TEST(AngriffMappe, SpalteXFDIstDieLetzte) {
+  struct Fall {
+    std::string ref;
+    std::string ergebnis;  // the last cell's text, or the reader's error
+  };
+  for (const Fall& f : std::vector<Fall>{
+           {"XFD", "ganz rechts"},
+           {"XFE", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"XFE1\""},
+           {"AAAAA", "das Blatt \"Bewerbungen\" hat einen ungültigen Zellbezug \"AAAAA1\""}}) {
+    SCOPED_TRACE(f.ref);
+    Mappenteile teile;
+    teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDatenBlatt)},
+                      {std::string(blattBewerbungen),
+                       zeileMit({{"A", std::string(spalte::firma)}, {f.ref, "ganz rechts"}})}};
+    auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
+    ASSERT_TRUE(mappe);
+    auto zeilen = mappe->zeilen(blattBewerbungen);
+    if (!zeilen) {
+      EXPECT_EQ(zeilen.error().text, f.ergebnis);
+      continue;
+    }
+    ASSERT_EQ(zeilen->size(), 1u);
+    ASSERT_EQ((*zeilen)[0].size(), static_cast<std::size_t>(mappe::hoechsteSpalte));
+    EXPECT_EQ((*zeilen)[0].back(), f.ergebnis);
+  }
+}
+
+TEST(AngriffMappe, TiefVerschachtelteZelle) {
+  // expat holds every open element, so depth costs memory: the reader stops
+  // at xmlstrom::hoechsteTiefe levels. Below that a cell is read like any
+  // other; only its text counts.
+  struct Fall {
+    std::size_t tiefe;
+    std::string ergebnis;  // the cell's text, or the reader's error
+  };
+  for (const Fall& f : std::vector<Fall>{
+           {xmlstrom::hoechsteTiefe - 10, "Firma"},
+           {100000, "xl/worksheets/sheet2.xml ist zu tief verschachtelt (mehr als 1000 Ebenen)"}}) {
+    SCOPED_TRACE(f.tiefe);
+    std::string tief;
+    for (std::size_t i = 0; i < f.tiefe; ++i) tief += "<x>";
+    tief += "<t>Firma</t>";
+    for (std::size_t i = 0; i < f.tiefe; ++i) tief += "</x>";
+    Mappenteile teile;
+    teile.blaetter = {{std::string(blattMeineDaten), blattXml(meineDatenBlatt)},
+                      {std::string(blattBewerbungen),
+                       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
+                           tief + "</is></c></row></sheetData></worksheet>"}};
+    auto mappe = mappe::Mappe::ausBytes(zip(mappenTeile(teile)));
+    ASSERT_TRUE(mappe);
+    auto zeilen = mappe->zeilen(blattBewerbungen);
+    if (zeilen)
+      EXPECT_EQ(*zeilen, (mappe::Zeilen{{f.ergebnis}}));
+    else
+      EXPECT_EQ(zeilen.error().text, f.ergebnis);
+  }
 }
 
 }  // namespace
