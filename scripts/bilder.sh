@@ -13,9 +13,9 @@ sh scripts/install-deps.sh libreoffice-writer poppler-utils fonts-liberation2
 
 sh scripts/install-deps.sh
 if [ ! -f build/release/build.ninja ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DANSCHREIBMEISTER_TESTS=OFF
+  cmake --preset release
 fi
-cmake --build build/release --target anschreibmeister
+cmake --build --preset programm
 
 arbeit=$(mktemp -d)
 trap 'rm -rf "$arbeit"' EXIT

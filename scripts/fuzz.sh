@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the libFuzzer targets of fuzz/ with clang 16, AddressSanitizer and
-# UBSan in build/fuzz, and runs each for a bounded time from the committed
-# fixtures. Finds go to build/fuzz/funde/; the corpus grows in
-# build/fuzz/korpus/ from run to run.
+# UBSan (the fuzz preset, build/fuzz), and runs each target the build names
+# for a bounded time from the committed fixtures. Finds go to
+# build/fuzz/funde/; the corpus grows in build/fuzz/korpus/ from run to run.
 #
 #   scripts/fuzz.sh [seconds per target, default 20]
 set -eu
@@ -10,10 +10,8 @@ cd "$(dirname "$0")/.."
 
 sekunden=${1:-20}
 bau=build/fuzz
-CC=clang-16 CXX=clang++-16 cmake -S . -B "$bau" -G Ninja -DANSCHREIBMEISTER_FUZZ=ON \
-  -DANSCHREIBMEISTER_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$bau" --target mappe_fuzz fuelle_fuzz daten_fuzz beziehungen_fuzz zeichenreferenz_fuzz \
-  dateiname_fuzz brief_fuzz saat
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 # Seeds: the workbooks and templates of the tests and the sample, and the
 # parts of the templates that a letter fills (for the part targets).
@@ -40,10 +38,14 @@ lauf() {
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 command -v llvm-symbolizer-16 >/dev/null && export ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer-16)"
-lauf mappe_fuzz "$saat/mappe" -dict=fuzz/xml.dict -max_len=131072
-lauf brief_fuzz "$saat/brief" -dict=fuzz/xml.dict -max_len=131072
-lauf fuelle_fuzz "$saat/fuelle" -dict=fuzz/xml.dict -max_len=65536
-lauf daten_fuzz "$saat/fuelle" -dict=fuzz/xml.dict -max_len=65536
-lauf beziehungen_fuzz "$saat/fuelle" -dict=fuzz/xml.dict -max_len=65536
-lauf zeichenreferenz_fuzz "$saat/fuelle" -dict=fuzz/xml.dict -max_len=4096
-lauf dateiname_fuzz "$saat/dateiname" -max_len=2048
+# What each target reads: whole workbooks, whole templates, the three texts
+# of a file name, or, any other, a part of a template.
+for ziel in $(cat "$bau/fuzzziele.txt"); do
+  case $ziel in
+    mappe_fuzz) lauf "$ziel" "$saat/mappe" -dict=fuzz/xml.dict -max_len=131072 ;;
+    brief_fuzz) lauf "$ziel" "$saat/brief" -dict=fuzz/xml.dict -max_len=131072 ;;
+    dateiname_fuzz) lauf "$ziel" "$saat/dateiname" -max_len=2048 ;;
+    zeichenreferenz_fuzz) lauf "$ziel" "$saat/fuelle" -dict=fuzz/xml.dict -max_len=4096 ;;
+    *) lauf "$ziel" "$saat/fuelle" -dict=fuzz/xml.dict -max_len=65536 ;;
+  esac
+done

@@ -6,7 +6,7 @@
 // label or header after trimming; only the sheets are found without regard
 // to letter case).
 //
-// scripts/windows/anleitung_pruefen.py reads this file to check that the
+// anleitung/pruefen.py, the guide check, reads this file to check that the
 // guide names every label, column and placeholder, with a parse as simple as
 // its shape, which therefore stays as it is:
 //   - a named text is one line "inline constexpr std::string_view NAME = "TEXT";",

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../plattform/archiv/zipformat.h"
+#include "zipformat.h"
 
 namespace {
 

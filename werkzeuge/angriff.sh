@@ -1,20 +1,21 @@
 #!/bin/sh
-# Runs the program (release build, build/angriff) against hostile inputs that
-# werkzeuge/angriff.cpp writes: each in a folder of its own with the sample
-# inputs, one of them replaced, under /usr/bin/time -v and a time limit. Prints
-# one table row per kind: the size of the input, how the run ended, its wall
-# time and peak memory.
+# Runs the program (release preset, build/release) against hostile inputs
+# that the tool angriff (werkzeuge/angriff.cpp, built with it) writes: each in
+# a folder of its own under build/angriff with the sample inputs, one of them
+# replaced, under /usr/bin/time -v and a time limit. Prints one table row per
+# kind: the size of the input, how the run ended, its wall time and peak
+# memory.
 #
 #   werkzeuge/angriff.sh [art...]      (default: all kinds)
 set -eu
 cd "$(dirname "$0")/.."
 
+release=build/release
 bau=build/angriff
 grenze=${ANGRIFF_SEKUNDEN:-300}
-cmake -S . -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release -DANSCHREIBMEISTER_TESTS=OFF >/dev/null
-cmake --build "$bau" --target anschreibmeister >/dev/null
-c++ -O2 -std=c++23 werkzeuge/angriff.cpp -lz -o "$bau/angriff"
-arten=${*:-$("$bau/angriff" | sed "s/.*Arten://")}
+cmake --preset release >/dev/null
+cmake --build --preset release --target anschreibmeister angriff >/dev/null
+arten=${*:-$("$release/angriff" | sed "s/.*Arten://")}
 
 # A file manager that does nothing, so that a run with new letters opens nothing.
 mkdir -p "$bau/bin"
@@ -27,13 +28,13 @@ for art in $arten; do
   ordner=$bau/lauf/$art
   rm -rf "$ordner"
   mkdir -p "$ordner"
-  cp "$bau/Anschreibmeister" beispiel/Bewerbungsliste.xlsx beispiel/Anschreiben_Vorlage.docx \
+  cp "$release/Anschreibmeister" beispiel/Bewerbungsliste.xlsx beispiel/Anschreiben_Vorlage.docx \
     beispiel/Anschreiben_Initiativ.docx "$ordner/"
   case $art in
     mappe-*) datei=Bewerbungsliste.xlsx ;;
     *) datei=Anschreiben_Vorlage.docx ;;
   esac
-  "$bau/angriff" "$art" "$ordner/$datei"
+  "$release/angriff" "$art" "$ordner/$datei"
   groesse=$(du -k "$ordner/$datei" | cut -f1)
   set +e
   PATH="$PWD/$bau/bin:/usr/bin:/bin" timeout "$grenze" /usr/bin/time -v -o "$ordner/zeit.txt" \

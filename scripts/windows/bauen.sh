@@ -14,11 +14,12 @@ bau=$hier/build/windows
 
 bash scripts/windows/bibliotheken.sh
 mkdir -p "$bau"
-nice cmake -S . -B "$bau" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$hier/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release > "$bau/konfiguration.log" 2>&1 ||
+# The preset windows (CMakePresets.json): the toolchain cmake/mingw-w64.cmake,
+# Release, build/windows.
+nice cmake --preset windows > "$bau/konfiguration.log" 2>&1 ||
   { cat "$bau/konfiguration.log"; exit 1; }
 ziele=("$@")
 [ ${#ziele[@]} -gt 0 ] || ziele=(anschreibmeister)
-nice cmake --build "$bau" --target "${ziele[@]}" > "$bau/bau.log" 2>&1 ||
+nice cmake --build --preset windows --target "${ziele[@]}" > "$bau/bau.log" 2>&1 ||
   { grep -E -B2 -A8 'error|FAILED' "$bau/bau.log" | head -150; exit 1; }
 echo "gebaut: $bau/Anschreibmeister.exe"

@@ -55,9 +55,8 @@ sh scripts/install-deps.sh
 bash scripts/windows/bauen.sh all
 zeit "Bibliotheken und Windows-Bau"
 mkdir -p "$vergleich"
-nice cmake -S . -B "$vergleich" -G Ninja -DCMAKE_BUILD_TYPE=Release -DANSCHREIBMEISTER_TESTS=OFF \
-  > "$vergleich/bau.log" 2>&1 &&
-  nice cmake --build "$vergleich" --target anschreibmeister >> "$vergleich/bau.log" 2>&1 ||
+nice cmake --preset windows-vergleich > "$vergleich/bau.log" 2>&1 &&
+  nice cmake --build --preset windows-vergleich >> "$vergleich/bau.log" 2>&1 ||
   { grep -E -B2 -A8 'error|FAILED' "$vergleich/bau.log" | head -150; exit 1; }
 zeit "Linux-Bau zum Vergleich"
 
@@ -500,7 +499,7 @@ if [ "${seiten:-0}" -ge 3 ] && [ "$gerendert" = "$seiten" ] && [ "$bilder" -ge 2
 else
   fehlt "release: Anleitung mit ${seiten:-0} Seiten, $gerendert gerendert, $bilder Bilder"
 fi
-if python3 scripts/windows/anleitung_pruefen.py "$anleitung" . \
+if python3 anleitung/pruefen.py "$anleitung" . \
   --lauf "$arbeit/beispiel.windows.txt" "$arbeit/probleme.windows.txt" "$arbeit/ergaenzt.windows.txt" \
   --meldung "$arbeit/ohne_eingaben.windows.txt" "$arbeit/keine_mappe.windows.txt" \
   "$arbeit/ohne_initiativ.windows.txt" "$arbeit/vorlagenordner.windows.txt"; then

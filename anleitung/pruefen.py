@@ -2,7 +2,7 @@
 """Checks that the guide names everything the program can show its user, and
 that what it shows of the program is what the program prints.
 
-    python3 anleitung_pruefen.py ANLEITUNG.pdf QUELLBAUM [--lauf AUSGABE...] [--meldung AUSGABE...]
+    python3 anleitung/pruefen.py ANLEITUNG.pdf QUELLBAUM [--lauf AUSGABE...] [--meldung AUSGABE...]
 
 ANLEITUNG.pdf is the guide as users get it (read with pdftotext), QUELLBAUM
 the source tree with the guide's source anleitung/Anleitung.fodt. What the
