@@ -98,18 +98,24 @@ Erzeugt erzeugeBlatt() {
     return it->second;
   };
 
+  // Row 1 names every column the program reads; the rows below fill the
+  // first nine, Firma to Status, as most lists do.
+  const std::string spalten = std::to_string(bewerbungsspalten.size());
   std::string blatt =
       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
       "\n"
       R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
       R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-      R"(<dimension ref="A1:I100001"/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)"
-      R"(<sheetFormatPr defaultRowHeight="15"/><cols><col min="1" max="9" width="20" customWidth="1"/></cols><sheetData>)";
+      R"(<dimension ref="A1:)" +
+      spalte(static_cast<int>(bewerbungsspalten.size()) - 1) + std::to_string(zeilenAnzahl + 1) +
+      R"("/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)"
+      R"(<sheetFormatPr defaultRowHeight="15"/><cols><col min="1" max=")" +
+      spalten + R"(" width="20" customWidth="1"/></cols><sheetData>)";
   const auto zelleText = [&](int j, int r, const std::string& s) {
     blatt += "<c r=\"" + spalte(j) + std::to_string(r) + "\" t=\"s\"><v>" +
              std::to_string(geteilt(s)) + "</v></c>";
   };
-  blatt += "<row r=\"1\" spans=\"1:9\">";
+  blatt += "<row r=\"1\" spans=\"1:" + spalten + "\">";
   for (std::size_t j = 0; j < bewerbungsspalten.size(); ++j)
     zelleText(static_cast<int>(j), 1, std::string(bewerbungsspalten[j].name));
   blatt += "</row>";

@@ -1,12 +1,12 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix thread model:
 # the win32 flavour of GCC 12 has no std::mutex, std::thread).
 #
-#   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+#   cmake --preset windows      (CMakePresets.json; scripts/windows/bauen.sh)
 #
 # Libraries are taken from the mingw sysroot (zlib) and from the folder that
 # scripts/windows/bibliotheken.sh fills (RE2, libzip, expat, utf8proc,
-# GoogleTest), given as ANSCHREIBMEISTER_MINGW_PREFIX (environment or -D);
-# its default is the script's default. Everything links statically.
+# libdeflate, GoogleTest), given as ANSCHREIBMEISTER_MINGW_PREFIX (environment
+# or -D); its default is the script's default. Everything links statically.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

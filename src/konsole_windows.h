@@ -18,7 +18,8 @@ void konsoleVorbereiten();
 // Shows the folder (UTF-8 path) in the file manager and returns at once: no
 // wait, no result, every failure ignored. The opener is looked up along the
 // absolute entries of PATH only, never in the current folder.
-// Windows: "explorer" with the folder as its one, quoted, argument.
+// Windows: "explorer" with the folder as its one argument, in quotes where it
+// holds a blank, a tab or a quote, as Windows programs read their arguments.
 // POSIX: "xdg-open" with the folder as its one argument,
 // started directly (no shell), its standard streams on /dev/null, in a process
 // group of its own. From the first call on, children of this process that end

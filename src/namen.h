@@ -1,10 +1,12 @@
-// The program's fixed names, each written once: the files and the folder
-// beside the program, the workbook's sheets, the labels of "Meine Daten" with
-// their placeholder keys, the columns of "Bewerbungen", and the placeholder
-// keys the run fills for one letter. Users see and type these names; they
-// are compared exactly, letter case, "ß" and inner blanks included (a cell's
-// label or header after trimming; only the sheets are found without regard
-// to letter case).
+// The program's fixed names, defined here once for the code to take: the
+// files and the folder beside the program, the workbook's sheets, the labels
+// of "Meine Daten" with their placeholder keys, the columns of "Bewerbungen",
+// and the placeholder keys the run fills for one letter. Users see and type
+// these names; they are compared exactly, letter case, "ß" and inner blanks
+// included (a cell's label or header after trimming; only the sheets are
+// found without regard to letter case). Some messages also name a few of
+// them in their running text ("aus Anrede, Titel, Vorname und Nachname"),
+// and the tests, the sample and the guide write them as a user types them.
 //
 // anleitung/pruefen.py, the guide check, reads this file to check that the
 // guide names every label, column and placeholder, with a parse as simple as

@@ -1,5 +1,5 @@
 // What the files of the unit vorlage share among themselves; nothing outside
-// the unit includes it.
+// the unit and its tests includes it.
 //
 //   vorlage_platzhalter.cpp  placeholders and the values of their keys
 //                            (wertFuer, sichtbar), escaping (escapeXML),
