@@ -26,8 +26,9 @@
 namespace mappe {
 
 // Whether s is the whole text of a number of type T, which is then in wert.
+// Inline: a sheet's reader asks this for every cell.
 template <class T>
-bool zahl(std::string_view s, T& wert) {
+inline bool zahl(std::string_view s, T& wert) {
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), wert);
   return ec == std::errc() && p == s.data() + s.size();
 }
